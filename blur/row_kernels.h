@@ -14,8 +14,9 @@
 // The three zero-filled ColumnSums blocks, named for the channel each holds when
 // every channel has its own 32-bit sum per column: the source rows of the
 // current vertical window added up. Row kernels may keep the sums otherwise in
-// the same blocks (see PackedSums in row_kernels_template.h); only the functions
-// of one record ever touch them during a call.
+// the same blocks, and use a block their sums leave free for the current row's
+// vertical averages (see PackedSums in row_kernels_template.h); only the
+// functions of one record ever touch them during a call.
 struct ColumnSums {
   int32_t* red;
   int32_t* green;
@@ -40,20 +41,16 @@ struct RowKernels {
   void (*addSourceRow)(const ColumnSums& sums, const uint8_t* row, int32_t width);
   // sums += count × the channels of row's width pixels (a row the window holds count times).
   void (*addSourceRowTimes)(const ColumnSums& sums, const uint8_t* row, int32_t width, int32_t count);
-  // Writes the averages of the current sums into averages (width pixels, fourth
-  // byte 0), then moves the window: sums += entering row − leaving row.
-  void (*verticalStep)(const ColumnSums& sums, const uint8_t* entering, const uint8_t* leaving, uint8_t* averages,
-                       int32_t width, const Divisor& divisor);
-  // Writes into output the horizontal averages of the row averages (width pixels,
+  // Blurs one row: writes into averages the vertical averages of the current sums
+  // (width pixels, fourth byte 0; or as the kernels keep them, see ColumnSums),
+  // moves the window down one row (sums += entering row − leaving row), and
+  // writes into output the horizontal averages of those averages (width pixels,
   // fourth byte 0): for pixel x, the sum of averages clamp(x − r) .. clamp(x + r),
-  // divided. Reads averages only; output and averages are different rows. With
-  // aroundCaches, vector kernels write an aligned output row past the caches (for
-  // pictures too large to stay in them), and the writes are complete on return.
-  void (*horizontalRow)(const uint8_t* averages, uint8_t* output, int32_t width, int32_t r, const Divisor& divisor,
-                        bool aroundCaches);
-  // verticalStep, then horizontalRow from averages into output, done in turns
-  // along the row so that the averages are read back soon after they are written;
-  // what it leaves in sums, averages and output is what the two calls leave.
+  // divided. output is another row than entering and leaving. The two passes take
+  // turns along the row, so that the averages are read back soon after they are
+  // written. With aroundCaches, vector kernels write an aligned output row past
+  // the caches (for pictures too large to stay in them), and the writes are
+  // complete on return.
   void (*blurRow)(const ColumnSums& sums, const uint8_t* entering, const uint8_t* leaving, uint8_t* averages,
                   uint8_t* output, int32_t width, int32_t r, const Divisor& divisor, bool aroundCaches);
   // quotients[i] = sums[i] / e, the way the row functions divide (for the tests;
@@ -65,18 +62,24 @@ struct RowKernels {
 extern const RowKernels kPortableRowKernels;
 #if defined(__i386__) || defined(__x86_64__)
 // 4, 8 and 16 columns at a time; each runs only where the CPU has its
-// instructions. The first of each pair keeps blue and red in one word and
-// divides in 16 bits (e up to kLargestPackedDivisor), the second keeps every
-// channel apart and divides in single precision (e up to
-// kLargestComputedDivisor), then the portable kernels take over.
+// instructions. The first two of each set keep blue and red in one word and
+// divide in 16 bits, with one multiplication (e up to
+// kLargestOneMultiplicationDivisor) or two (e up to kLargestPackedDivisor); the
+// third keeps every channel apart and divides in single precision (e up to
+// kLargestComputedDivisor); then the portable kernels take over.
 extern const RowKernels kSse2RowKernels;
+extern const RowKernels kSse2PackedRowKernels;
 extern const RowKernels kSse2WideRowKernels;
 extern const RowKernels kAvx2RowKernels;
+extern const RowKernels kAvx2PackedRowKernels;
 extern const RowKernels kAvx2WideRowKernels;
 extern const RowKernels kAvx512RowKernels;
+extern const RowKernels kAvx512PackedRowKernels;
 extern const RowKernels kAvx512WideRowKernels;
 #endif
 
+// r up to 7: the 16-bit division is exact with one multiplication.
+constexpr int32_t kLargestOneMultiplicationDivisor = 15;
 // r up to 100: every sum is below 2^16, and the 16-bit division is exact.
 constexpr int32_t kLargestPackedDivisor = 201;
 // r up to 1000. The engine tests check every divisor up to these over the whole

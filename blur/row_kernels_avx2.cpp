@@ -38,6 +38,9 @@ struct Avx2Lanes {
     return _mm256_add_epi32(a, _mm256_shuffle_epi32(lowHalfAbove, 0xFF));
   }
   static V BroadcastLast(V a) { return _mm256_permutevar8x32_epi32(a, _mm256_set1_epi32(7)); }
+  static V Expand(V outside, int32_t from, int32_t to, const uint8_t* words) {
+    return ExpandByCopy<Avx2Lanes>(outside, from, to, words);
+  }
 
   struct Division {
     __m256 inverseAbove;  // 1 / e rounded to single precision, then one step up
@@ -56,5 +59,7 @@ struct Avx2Lanes {
 
 extern const RowKernels kAvx2WideRowKernels =
     RowKernelsOver<Avx2Lanes, ChannelSums<Avx2Lanes>>::Record(false, kLargestComputedDivisor, &kPortableRowKernels);
-extern const RowKernels kAvx2RowKernels =
-    RowKernelsOver<Avx2Lanes, PackedSums<Avx2Lanes>>::Record(false, kLargestPackedDivisor, &kAvx2WideRowKernels);
+extern const RowKernels kAvx2PackedRowKernels =
+    RowKernelsOver<Avx2Lanes, PackedSums<Avx2Lanes, false>>::Record(false, kLargestPackedDivisor, &kAvx2WideRowKernels);
+extern const RowKernels kAvx2RowKernels = RowKernelsOver<Avx2Lanes, PackedSums<Avx2Lanes, true>>::Record(
+    false, kLargestOneMultiplicationDivisor, &kAvx2PackedRowKernels);

@@ -4,9 +4,10 @@
 // beyond). Runs only on CPUs that have AVX-512F and AVX-512BW.
 //
 // GCC 12's AVX-512 conversions start from a deliberately undefined vector, which
-// -Wmaybe-uninitialized reports wherever they are inlined.
+// -Wmaybe-uninitialized and -Wuninitialized report wherever they are inlined.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 #include <immintrin.h>
 
@@ -45,6 +46,10 @@ struct Avx512Lanes {
     return _mm512_add_epi32(a, _mm512_alignr_epi32(a, zero, 8));
   }
   static V BroadcastLast(V a) { return _mm512_permutexvar_epi32(_mm512_set1_epi32(15), a); }
+  static V Expand(V outside, int32_t from, int32_t to, const uint8_t* words) {
+    const __mmask16 lanes = static_cast<__mmask16>((0xFFFFu << from) & (0xFFFFu >> (16 - to)));
+    return _mm512_mask_expandloadu_epi32(outside, lanes, words);
+  }
 
   struct Division {
     __m512 inverseAbove;  // 1 / e rounded to single precision, then one step up
@@ -63,5 +68,7 @@ struct Avx512Lanes {
 
 extern const RowKernels kAvx512WideRowKernels =
     RowKernelsOver<Avx512Lanes, ChannelSums<Avx512Lanes>>::Record(false, kLargestComputedDivisor, &kPortableRowKernels);
-extern const RowKernels kAvx512RowKernels =
-    RowKernelsOver<Avx512Lanes, PackedSums<Avx512Lanes>>::Record(false, kLargestPackedDivisor, &kAvx512WideRowKernels);
+extern const RowKernels kAvx512PackedRowKernels =
+    RowKernelsOver<Avx512Lanes, PackedSums<Avx512Lanes, false>>::Record(false, kLargestPackedDivisor, &kAvx512WideRowKernels);
+extern const RowKernels kAvx512RowKernels = RowKernelsOver<Avx512Lanes, PackedSums<Avx512Lanes, true>>::Record(
+    false, kLargestOneMultiplicationDivisor, &kAvx512PackedRowKernels);

@@ -34,6 +34,9 @@ struct PortableLanes {
   }
   static V PrefixSum(V a) { return a; }
   static V BroadcastLast(V a) { return a; }
+  static V Expand(V outside, int32_t from, int32_t to, const uint8_t* words) {
+    return ExpandByCopy<PortableLanes>(outside, from, to, words);
+  }
 
   struct Division {
     const int32_t* table;

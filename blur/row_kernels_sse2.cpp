@@ -44,6 +44,9 @@ struct Sse2Lanes {
     return _mm_add_epi32(a, _mm_slli_si128(a, 8));
   }
   static V BroadcastLast(V a) { return _mm_shuffle_epi32(a, 0xFF); }
+  static V Expand(V outside, int32_t from, int32_t to, const uint8_t* words) {
+    return ExpandByCopy<Sse2Lanes>(outside, from, to, words);
+  }
 
   struct Division {
     __m128 inverseAbove;  // 1 / e rounded to single precision, then one step up
@@ -62,5 +65,7 @@ struct Sse2Lanes {
 
 extern const RowKernels kSse2WideRowKernels =
     RowKernelsOver<Sse2Lanes, ChannelSums<Sse2Lanes>>::Record(false, kLargestComputedDivisor, &kPortableRowKernels);
-extern const RowKernels kSse2RowKernels =
-    RowKernelsOver<Sse2Lanes, PackedSums<Sse2Lanes>>::Record(false, kLargestPackedDivisor, &kSse2WideRowKernels);
+extern const RowKernels kSse2PackedRowKernels =
+    RowKernelsOver<Sse2Lanes, PackedSums<Sse2Lanes, false>>::Record(false, kLargestPackedDivisor, &kSse2WideRowKernels);
+extern const RowKernels kSse2RowKernels = RowKernelsOver<Sse2Lanes, PackedSums<Sse2Lanes, true>>::Record(
+    false, kLargestOneMultiplicationDivisor, &kSse2PackedRowKernels);

@@ -8,7 +8,9 @@
 // lanes, StoreAround (a store that bypasses the caches, to an address aligned to
 // the vector's size) and FinishStoresAround, Set, Add, Sub, And, Or,
 // ShiftLeft<n>, ShiftRight<n> (logical),
-// PrefixSum (lane i: the sum of lanes 0 .. i), BroadcastLast, and a Division
+// PrefixSum (lane i: the sum of lanes 0 .. i), BroadcastLast, Expand (lanes
+// from .. to − 1 loaded in turn from consecutive words, the others kept, as
+// ExpandByCopy below), and a Division
 // made from a Divisor with Divide (lane by lane sum / e). Lanes used with
 // PackedSums also provide MultiplyHigh16 (of 16-bit halves, unsigned).
 #pragma once
@@ -44,11 +46,99 @@ typename Lanes::V AdvanceWindow(typename Lanes::V& before, typename Lanes::V dif
   return sums;
 }
 
+int32_t Smaller(int32_t a, int32_t b) { return a < b ? a : b; }
+
+int32_t WordAt(const uint8_t* row, int32_t x) {
+  uint32_t word;
+  std::memcpy(&word, row + 4 * x, sizeof word);
+  return static_cast<int32_t>(word);
+}
+
+// Lanes from .. to − 1 take words[0], words[1], … in turn; the others keep
+// outside's. Reads no word past words[to − from − 1]. The way for lanes without
+// an expanding load: through a copy on the stack.
+template <typename Lanes>
+typename Lanes::V ExpandByCopy(typename Lanes::V outside, int32_t from, int32_t to, const uint8_t* words) {
+  int32_t lanes[static_cast<size_t>(Lanes::kCount)];
+  Lanes::Store(lanes, outside);
+  std::memcpy(lanes + from, words, static_cast<size_t>(to - from) * 4);
+  return Lanes::Load(lanes);
+}
+
+// Words clamp(first) .. clamp(first + kCount − 1) of a row of width words, where
+// the block reaches over an edge of the row (at most two blocks a row): the
+// words inside, with the edge word in the lanes outside. Kept out of line, so
+// that the horizontal pass's loop stays small.
+template <typename Lanes>
+[[gnu::noinline]] typename Lanes::V ClampedWordsAcrossAnEdge(const uint8_t* row, int32_t width, int32_t first) {
+  constexpr int32_t kLanes = Lanes::kCount;
+  const bool pastLeft = first < 0;
+  const bool pastRight = first + kLanes > width;
+  if (pastLeft && !pastRight) return Lanes::Expand(Lanes::Set(WordAt(row, 0)), -first, kLanes, row);
+  if (pastRight && !pastLeft) return Lanes::Expand(Lanes::Set(WordAt(row, width - 1)), 0, width - first, row + 4 * first);
+  // A row narrower than the block, past both edges.
+  int32_t words[static_cast<size_t>(kLanes)];
+  for (int32_t i = 0; i < kLanes; ++i) {
+    const int32_t x = first + i;
+    words[i] = WordAt(row, x < 0 ? 0 : (x > width - 1 ? width - 1 : x));
+  }
+  return Lanes::Load(words);
+}
+
+// Words clamp(first) .. clamp(first + kCount − 1) of a row of width words: loaded
+// as they lie when all are inside, the edge word in every lane when all are
+// clamped to the same edge, and across the edge otherwise.
+template <typename Lanes>
+[[gnu::always_inline]] inline typename Lanes::V ClampedWords(const uint8_t* row, int32_t width, int32_t first) {
+  constexpr int32_t kLanes = Lanes::kCount;
+  if (first >= 0 && first + kLanes - 1 <= width - 1) return Lanes::Load(row + 4 * first);
+  if (first + kLanes - 1 <= 0) return Lanes::Set(WordAt(row, 0));
+  if (first >= width - 1) return Lanes::Set(WordAt(row, width - 1));
+  return ClampedWordsAcrossAnEdge<Lanes>(row, width, first);
+}
+
+// A part of a word: (word >> kShift) & mask, a channel of a pixel or a whole word.
+template <int kShift>
+uint32_t PartOfWord(const uint8_t* row, int32_t x, uint32_t mask) {
+  return (static_cast<uint32_t>(WordAt(row, x)) >> kShift) & mask;
+}
+
+// The parts of words 0 .. count − 1 of a row added up (modulo 2^32).
+template <typename Lanes, int kShift>
+uint32_t SumOfParts(const uint8_t* row, int32_t count, uint32_t mask) {
+  constexpr int32_t kLanes = Lanes::kCount;
+  const typename Lanes::V laneMask = Lanes::Set(static_cast<int32_t>(mask));
+  typename Lanes::V sums = Lanes::Set(0);
+  int32_t x = 0;
+  for (; count - x >= kLanes; x += kLanes) {
+    sums = Lanes::Add(sums, Lanes::And(Lanes::template ShiftRight<kShift>(Lanes::Load(row + 4 * x)), laneMask));
+  }
+  int32_t lanes[static_cast<size_t>(kLanes)];
+  Lanes::Store(lanes, sums);
+  uint32_t total = 0;
+  for (const int32_t lane : lanes) total += static_cast<uint32_t>(lane);
+  for (; x < count; ++x) total += PartOfWord<kShift>(row, x, mask);
+  return total;
+}
+
+// W(−1), the window sum before pixel 0, of one part of a row's words: the sum
+// over words clamp(−r − 1) .. clamp(r − 1) in closed form. Word 0 counts r + 2
+// times, words 1 .. min(r − 1, width − 1) once, and the last word once more for
+// every window place past the right edge.
+template <typename Lanes, int kShift>
+int32_t ClosedFormStart(const uint8_t* row, int32_t width, int32_t r, uint32_t mask) {
+  const uint32_t pastRightEdge = r - width > 0 ? static_cast<uint32_t>(r - width) : 0u;
+  const uint32_t inside = SumOfParts<Lanes, kShift>(row + 4, Smaller(r - 1, width - 1), mask);
+  return static_cast<int32_t>(static_cast<uint32_t>(r + 2) * PartOfWord<kShift>(row, 0, mask) + inside +
+                              pastRightEdge * PartOfWord<kShift>(row, width - 1, mask));
+}
+
 // Sums of any size (e up to the Lanes' division): one 32-bit sum per channel, in
 // the red, green and blue ColumnSums.
 template <typename Lanes>
 struct ChannelSums {
   using V = typename Lanes::V;
+  static constexpr size_t kPlanes = 1;  // a row's vertical averages are pixels, in RowScratch
   using Division = typename Lanes::Division;
   static Division MakeDivision(const Divisor& divisor) { return Lanes::MakeDivision(divisor); }
 
@@ -63,15 +153,16 @@ struct ChannelSums {
     Lanes::Store(blue, Lanes::Add(Lanes::Load(blue), Channel<Lanes, 0>(pixels)));
   }
 
-  // The averages of the sums, then sums += entering − leaving.
-  static V Step(int32_t* red, int32_t* green, int32_t* blue, V entering, V leaving, const Division& division) {
+  // The averages of the sums (pixels, fourth byte 0), then sums += entering − leaving.
+  static void Step(int32_t* red, int32_t* green, int32_t* blue, V entering, V leaving, const Division& division,
+                   uint8_t* const (&averages)[kPlanes], int32_t x) {
     const V redSums = Lanes::Load(red);
     const V greenSums = Lanes::Load(green);
     const V blueSums = Lanes::Load(blue);
     Lanes::Store(red, Lanes::Add(redSums, Lanes::Sub(Channel<Lanes, 16>(entering), Channel<Lanes, 16>(leaving))));
     Lanes::Store(green, Lanes::Add(greenSums, Lanes::Sub(Channel<Lanes, 8>(entering), Channel<Lanes, 8>(leaving))));
     Lanes::Store(blue, Lanes::Add(blueSums, Lanes::Sub(Channel<Lanes, 0>(entering), Channel<Lanes, 0>(leaving))));
-    return Averages(redSums, greenSums, blueSums, division);
+    Lanes::Store(averages[0] + 4 * x, Averages(redSums, greenSums, blueSums, division));
   }
 
   static void AddTimes(int32_t& red, int32_t& green, int32_t& blue, const uint8_t* pixel, int32_t count) {
@@ -85,10 +176,17 @@ struct ChannelSums {
     V green;
     V blue;
   };
-  static Window StartWindow(int32_t red, int32_t green, int32_t blue) {
-    return {Lanes::Set(red), Lanes::Set(green), Lanes::Set(blue)};
+  static Window StartWindow(uint8_t* const (&planes)[kPlanes], int32_t width, int32_t r) {
+    return {Lanes::Set(ClosedFormStart<Lanes, 16>(planes[0], width, r, 0xFF)),
+            Lanes::Set(ClosedFormStart<Lanes, 8>(planes[0], width, r, 0xFF)),
+            Lanes::Set(ClosedFormStart<Lanes, 0>(planes[0], width, r, 0xFF))};
   }
-  static V Horizontal(Window& window, V entering, V leaving, const Division& division) {
+  // The averages of the block of pixels first .. first + kCount − 1, whose
+  // windows take in averages from first + r on and leave those from first − r − 1.
+  [[gnu::always_inline]] static V Horizontal(Window& window, uint8_t* const (&planes)[kPlanes], int32_t width, int32_t first, int32_t r,
+                      const Division& division) {
+    const V entering = ClampedWords<Lanes>(planes[0], width, first + r);
+    const V leaving = ClampedWords<Lanes>(planes[0], width, first - r - 1);
     const V red = AdvanceWindow<Lanes>(window.red, Lanes::Sub(Channel<Lanes, 16>(entering), Channel<Lanes, 16>(leaving)));
     const V green = AdvanceWindow<Lanes>(window.green, Lanes::Sub(Channel<Lanes, 8>(entering), Channel<Lanes, 8>(leaving)));
     const V blue = AdvanceWindow<Lanes>(window.blue, Lanes::Sub(Channel<Lanes, 0>(entering), Channel<Lanes, 0>(leaving)));
@@ -101,18 +199,28 @@ struct ChannelSums {
 // Sums below 2^16 (e up to kLargestPackedDivisor): blue and red share one 32-bit
 // word, blue in the low and red in the high 16 bits, kept in the red ColumnSums;
 // green is kept 256 times over, where a pixel holds it (bits 8 to 23), in the
-// green ColumnSums: one And takes it from a pixel, where a shift and an And
-// take it down to bit 0, and a pixel whose fourth byte is 0 minus its blue and
-// red leaves it without any. The blue ColumnSums stay unused. Adding and
-// subtracting whole words keeps both halves exact: every true sum lies in
-// 0 .. 2^16 − 1, and the word holds blue + 2^16 × red modulo 2^32 whatever the
-// partial results. Both halves are divided at once: q = high16(sum × m) >> s with
-// s = floor(log2 e) and m = ceil(2^(16 + s) / e), below 2^16 for odd e. That is
-// exact for every sum 0 .. 255 × e of every odd e up to 201 (not of some larger
-// ones, 203 the first); the engine tests check it sum by sum.
-template <typename Lanes>
+// green ColumnSums: one And takes it from a pixel. Adding and subtracting whole
+// words keeps every half exact: every true sum lies in 0 .. 2^16 − 1, and the
+// word holds blue + 2^16 × red modulo 2^32 whatever the partial results.
+//
+// A row's vertical averages lie in two planes: blue and red quotients where a
+// pixel keeps them in the first (RowScratch), green quotients at bit 0 in the
+// second (the blue ColumnSums, which these sums leave free). So the vertical step
+// stores its quotients as they come out of the division, and the horizontal pass
+// reads each sum's averages apart, without taking pixels apart or putting them
+// together in between; only its own output is put together.
+//
+// Both halves of a word are divided at once, in 16 bits. With kOneMultiplication
+// (e up to kLargestOneMultiplicationDivisor): q = high16(sum × ceil(2^16 / e)).
+// Otherwise q = high16(sum × m) >> s with s = floor(log2 e) and m = ceil(2^(16 +
+// s) / e), below 2^16 for odd e; that is exact for every sum 0 .. 255 × e of every
+// odd e up to 201 (not of some larger ones, 203 the first), and the one
+// multiplication for every odd e up to 15 (not 17). The engine tests check both
+// sum by sum.
+template <typename Lanes, bool kOneMultiplication>
 struct PackedSums {
   using V = typename Lanes::V;
+  static constexpr size_t kPlanes = 2;
   struct Division {
     V multiplier;  // m in both 16-bit halves
     V shift;       // 2^(16 − s) in both halves: high16(x × 2^(16 − s)) = x >> s
@@ -120,7 +228,9 @@ struct PackedSums {
   static Division MakeDivision(const Divisor& divisor) {
     const uint32_t e = static_cast<uint32_t>(divisor.e);
     int shift = 0;
-    while ((2u << shift) <= e) ++shift;  // 2^shift <= e < 2^(shift + 1)
+    if (!kOneMultiplication) {
+      while ((2u << shift) <= e) ++shift;  // 2^shift <= e < 2^(shift + 1)
+    }
     const uint32_t multiplier = ((1u << (16 + shift)) + e - 1) / e;
     const uint32_t shiftFactor = 1u << (16 - shift);
     return {Lanes::Set(static_cast<int32_t>(multiplier | multiplier << 16)),
@@ -129,12 +239,9 @@ struct PackedSums {
   // The shift is a second multiplication: one instruction on every path, where a
   // shift of 16-bit halves by a count held in a register is two.
   static V Divide(V sums, const Division& division) {
-    return Lanes::MultiplyHigh16(Lanes::MultiplyHigh16(sums, division.multiplier), division.shift);
-  }
-  // Blue and red quotients lie where a pixel keeps them; green moves to bits 8 to 15.
-  static V Averages(V blueAndRed, V greenTimes256, const Division& division) {
-    const V green = Lanes::template ShiftRight<8>(greenTimes256);
-    return Lanes::Or(Divide(blueAndRed, division), Lanes::template ShiftLeft<8>(Divide(green, division)));
+    const V high = Lanes::MultiplyHigh16(sums, division.multiplier);
+    if (kOneMultiplication) return high;
+    return Lanes::MultiplyHigh16(high, division.shift);
   }
 
   static V GreenTimes256(V pixels) { return Lanes::And(pixels, Lanes::Set(0xFF00)); }
@@ -144,13 +251,16 @@ struct PackedSums {
     Lanes::Store(green, Lanes::Add(Lanes::Load(green), GreenTimes256(pixels)));
   }
 
-  static V Step(int32_t* red, int32_t* green, int32_t*, V entering, V leaving, const Division& division) {
+  // The averages of the sums into the two planes, then sums += entering − leaving.
+  static void Step(int32_t* red, int32_t* green, int32_t*, V entering, V leaving, const Division& division,
+                   uint8_t* const (&averages)[kPlanes], int32_t x) {
     const V blueAndRedSums = Lanes::Load(red);
     const V greenTimes256Sums = Lanes::Load(green);
     Lanes::Store(red, Lanes::Add(blueAndRedSums, Lanes::Sub(BlueAndRed<Lanes>(entering), BlueAndRed<Lanes>(leaving))));
     Lanes::Store(green,
                  Lanes::Add(greenTimes256Sums, Lanes::Sub(GreenTimes256(entering), GreenTimes256(leaving))));
-    return Averages(blueAndRedSums, greenTimes256Sums, division);
+    Lanes::Store(averages[0] + 4 * x, Divide(blueAndRedSums, division));
+    Lanes::Store(averages[1] + 4 * x, Divide(Lanes::template ShiftRight<8>(greenTimes256Sums), division));
   }
 
   static void AddTimes(int32_t& red, int32_t& green, int32_t&, const uint8_t* pixel, int32_t count) {
@@ -161,20 +271,23 @@ struct PackedSums {
 
   struct Window {
     V blueAndRed;
-    V greenTimes256;
+    V green;
   };
-  static Window StartWindow(int32_t red, int32_t green, int32_t blue) {
-    return {Lanes::Set(static_cast<int32_t>(static_cast<uint32_t>(blue) | static_cast<uint32_t>(red) << 16)),
-            Lanes::Set(green * 256)};
+  // W(−1) of each plane, word by word: e averages added up keep both halves of
+  // the blue-and-red word below 2^16.
+  static Window StartWindow(uint8_t* const (&planes)[kPlanes], int32_t width, int32_t r) {
+    return {Lanes::Set(ClosedFormStart<Lanes, 0>(planes[0], width, r, 0xFFFFFFFF)),
+            Lanes::Set(ClosedFormStart<Lanes, 0>(planes[1], width, r, 0xFFFFFFFF))};
   }
-  // Row averages have fourth byte 0, so the difference of two pixel words less
-  // the difference of their blue and red is 256 times the difference of their green.
-  static V Horizontal(Window& window, V entering, V leaving, const Division& division) {
-    const V blueAndRedDifferences = Lanes::Sub(BlueAndRed<Lanes>(entering), BlueAndRed<Lanes>(leaving));
-    const V greenTimes256Differences = Lanes::Sub(Lanes::Sub(entering, leaving), blueAndRedDifferences);
+  [[gnu::always_inline]] static V Horizontal(Window& window, uint8_t* const (&planes)[kPlanes], int32_t width, int32_t first, int32_t r,
+                      const Division& division) {
+    const V blueAndRedDifferences = Lanes::Sub(ClampedWords<Lanes>(planes[0], width, first + r),
+                                               ClampedWords<Lanes>(planes[0], width, first - r - 1));
+    const V greenDifferences = Lanes::Sub(ClampedWords<Lanes>(planes[1], width, first + r),
+                                          ClampedWords<Lanes>(planes[1], width, first - r - 1));
     const V blueAndRed = AdvanceWindow<Lanes>(window.blueAndRed, blueAndRedDifferences);
-    const V greenTimes256 = AdvanceWindow<Lanes>(window.greenTimes256, greenTimes256Differences);
-    return Averages(blueAndRed, greenTimes256, division);
+    const V green = AdvanceWindow<Lanes>(window.green, greenDifferences);
+    return Lanes::Or(Divide(blueAndRed, division), Lanes::template ShiftLeft<8>(Divide(green, division)));
   }
 
   // For the tests: the sum put in both halves and divided; the quotient where both
@@ -192,6 +305,7 @@ struct RowKernelsOver {
   using V = typename Lanes::V;
   using Division = typename Sums::Division;
   static constexpr int32_t kLanes = Lanes::kCount;
+  static constexpr size_t kPlanes = Sums::kPlanes;
   // Sizes of the stack copies: kLanes sums, or kLanes pixels of 4 bytes.
   static constexpr size_t kSumSlots = static_cast<size_t>(kLanes);
   static constexpr size_t kBlockBytes = 4 * kSumSlots;
@@ -201,19 +315,26 @@ struct RowKernelsOver {
   // fetching ahead across page boundaries (a few per cent at 4096 × 4096; a
   // prefetch past the end of a row is a hint that never faults).
   static constexpr int32_t kPrefetchBytes = 1024;
-  static int32_t Clamp(int32_t v, int32_t n) { return v < 0 ? 0 : (v > n - 1 ? n - 1 : v); }
-  static int32_t Smaller(int32_t a, int32_t b) { return a < b ? a : b; }
   static void CopyPixels(uint8_t* to, const uint8_t* from, int32_t count) {
     std::memcpy(to, from, static_cast<size_t>(count) * 4);
   }
   static void CopySums(int32_t* to, const int32_t* from, int32_t count) {
     std::memcpy(to, from, static_cast<size_t>(count) * sizeof(int32_t));
   }
-  static int32_t PixelWord(const uint8_t* pixel) {
-    uint32_t word;
-    std::memcpy(&word, pixel, sizeof word);
-    return static_cast<int32_t>(word);
-  }
+
+  // Where a row's vertical averages lie: plane 0 is RowScratch; a second plane,
+  // for sums that keep one, is the blue ColumnSums block (see PackedSums).
+  struct Planes {
+    uint8_t* rows[kPlanes];
+
+    Planes(uint8_t* averages, const ColumnSums& sums) {
+      rows[0] = averages;
+      if (kPlanes > 1) rows[kPlanes - 1] = reinterpret_cast<uint8_t*>(sums.blue);
+    }
+    Planes(const Planes& planes, int32_t x) {
+      for (size_t p = 0; p < kPlanes; ++p) rows[p] = planes.rows[p] + 4 * x;
+    }
+  };
 
   // ---- Vertical: kLanes columns at a time ----
 
@@ -225,7 +346,6 @@ struct RowKernelsOver {
     int32_t blue[kSumSlots] = {};
     uint8_t entering[kBlockBytes] = {};
     uint8_t leaving[kBlockBytes] = {};
-    uint8_t averages[kBlockBytes] = {};
 
     TailColumns(const ColumnSums& sums, int32_t x, int32_t count) {
       CopySums(red, sums.red + x, count);
@@ -257,88 +377,50 @@ struct RowKernelsOver {
     for (int32_t x = 0; x < width; ++x) Sums::AddTimes(sums.red[x], sums.green[x], sums.blue[x], row + 4 * x, count);
   }
 
-  static void VerticalStep(const ColumnSums& sums, const uint8_t* entering, const uint8_t* leaving, uint8_t* averages,
-                           int32_t width, const Divisor& divisor) {
-    const Division division = Sums::MakeDivision(divisor);
+  // Columns x .. x + width − 1: their averages into the planes, then the window
+  // moves down one row (sums += entering − leaving).
+  static void VerticalStep(const ColumnSums& sums, const uint8_t* entering, const uint8_t* leaving,
+                           const Planes& planes, int32_t x, int32_t width, const Division& division) {
     int32_t* const red = sums.red;
     int32_t* const green = sums.green;
     int32_t* const blue = sums.blue;
-    int32_t x = 0;
-    for (; width - x >= kLanes; x += kLanes) {
+    const int32_t end = x + width;
+    for (; end - x >= kLanes; x += kLanes) {
       __builtin_prefetch(entering + 4 * x + kPrefetchBytes);
       __builtin_prefetch(leaving + 4 * x + kPrefetchBytes);
-      Lanes::Store(averages + 4 * x, Sums::Step(red + x, green + x, blue + x, Lanes::Load(entering + 4 * x),
-                                                Lanes::Load(leaving + 4 * x), division));
+      Sums::Step(red + x, green + x, blue + x, Lanes::Load(entering + 4 * x), Lanes::Load(leaving + 4 * x), division,
+                 planes.rows, x);
     }
-    if (x < width) {
-      TailColumns tail(sums, x, width - x);
-      CopyPixels(tail.entering, entering + 4 * x, width - x);
-      CopyPixels(tail.leaving, leaving + 4 * x, width - x);
-      Lanes::Store(tail.averages, Sums::Step(tail.red, tail.green, tail.blue, Lanes::Load(tail.entering),
-                                             Lanes::Load(tail.leaving), division));
-      tail.PutSumsBack(sums, x, width - x);
-      CopyPixels(averages + 4 * x, tail.averages, width - x);
+    if (x < end) {
+      // The planes are written after the sums are put back: the second plane and
+      // the blue sums share a block (no kernel uses both).
+      const int32_t count = end - x;
+      TailColumns tail(sums, x, count);
+      CopyPixels(tail.entering, entering + 4 * x, count);
+      CopyPixels(tail.leaving, leaving + 4 * x, count);
+      uint8_t written[kPlanes][kBlockBytes];
+      uint8_t* writtenPlanes[kPlanes];
+      for (size_t p = 0; p < kPlanes; ++p) writtenPlanes[p] = written[p];
+      Sums::Step(tail.red, tail.green, tail.blue, Lanes::Load(tail.entering), Lanes::Load(tail.leaving), division,
+                 writtenPlanes, 0);
+      tail.PutSumsBack(sums, x, count);
+      for (size_t p = 0; p < kPlanes; ++p) CopyPixels(planes.rows[p] + 4 * x, written[p], count);
     }
   }
 
   // ---- Horizontal: kLanes pixels of a row at a time ----
 
-  // Pixels clamp(first) .. clamp(first + kLanes − 1) of a row: loaded as they lie
-  // when all are inside, the edge pixel in every lane when all are clamped to the
-  // same edge, and one by one otherwise (at most two blocks a row).
-  static V ClampedPixels(const uint8_t* row, int32_t width, int32_t first) {
-    if (first >= 0 && first + kLanes - 1 <= width - 1) return Lanes::Load(row + 4 * first);
-    if (first + kLanes - 1 <= 0) return Lanes::Set(PixelWord(row));
-    if (first >= width - 1) return Lanes::Set(PixelWord(row + 4 * (width - 1)));
-    uint8_t pixels[kBlockBytes];
-    for (int32_t i = 0; i < kLanes; ++i) CopyPixels(pixels + 4 * i, row + 4 * Clamp(first + i, width), 1);
-    return Lanes::Load(pixels);
-  }
-
-  struct Rgb {
-    int32_t red;
-    int32_t green;
-    int32_t blue;
-  };
-
-  // The channels of pixels 0 .. count − 1 added up.
-  static Rgb SumPixels(const uint8_t* pixels, int32_t count) {
-    V red = Lanes::Set(0);
-    V green = Lanes::Set(0);
-    V blue = Lanes::Set(0);
-    uint8_t tail[kBlockBytes] = {};
-    for (int32_t x = 0; x < count; x += kLanes) {
-      const uint8_t* block = pixels + 4 * x;
-      if (count - x < kLanes) {
-        CopyPixels(tail, block, count - x);
-        block = tail;
-      }
-      const V values = Lanes::Load(block);
-      red = Lanes::Add(red, Channel<Lanes, 16>(values));
-      green = Lanes::Add(green, Channel<Lanes, 8>(values));
-      blue = Lanes::Add(blue, Channel<Lanes, 0>(values));
-    }
-    int32_t lanes[3][kSumSlots];
-    Lanes::Store(lanes[0], red);
-    Lanes::Store(lanes[1], green);
-    Lanes::Store(lanes[2], blue);
-    Rgb sum = {0, 0, 0};
-    for (int32_t i = 0; i < kLanes; ++i) {
-      sum.red += lanes[0][i];
-      sum.green += lanes[1][i];
-      sum.blue += lanes[2][i];
-    }
-    return sum;
-  }
-
   // The horizontal pass over one row, a block of kLanes pixels at a time, so that
-  // it can follow the vertical step through the row (BlurRow).
+  // it can follow the vertical step through the row (BlurRow). For pixel x it
+  // writes the sum of averages clamp(x − r) .. clamp(x + r), divided; with
+  // W(x) that sum, W(x) = W(x − 1) + averages[clamp(x + r)] − averages[clamp(x −
+  // r − 1)], plane by plane.
   struct HorizontalPass {
-    const uint8_t* averages;
+    const Planes& planes;
     uint8_t* output;
     int32_t width;
     int32_t r;
-    Division division;
+    const Division& division;
     bool storeAround;
     typename Sums::Window window;
     int32_t x;  // the first pixel not yet written
@@ -347,38 +429,28 @@ struct RowKernelsOver {
     // which this includes when r is at least width).
     static int32_t AveragesToStart(int32_t width, int32_t r) { return Smaller(r + 1, width); }
 
-    HorizontalPass(const uint8_t* rowAverages, uint8_t* outputRow, int32_t rowWidth, int32_t radius,
-                   const Divisor& divisor, bool aroundCaches)
-        : averages(rowAverages),
+    HorizontalPass(const Planes& averagePlanes, uint8_t* outputRow, int32_t rowWidth, int32_t radius,
+                   const Division& rowDivision, bool aroundCaches)
+        : planes(averagePlanes),
           output(outputRow),
           width(rowWidth),
           r(radius),
-          division(Sums::MakeDivision(divisor)),
+          division(rowDivision),
           // Every block of the row is aligned when its first one is.
           storeAround(aroundCaches && reinterpret_cast<uintptr_t>(outputRow) % kBlockBytes == 0),
           window(),
           x(0) {}
 
-    void Start() {
-      // W(−1), the sum of averages clamp(−r − 1) .. clamp(r − 1), in closed form:
-      // pixel 0 counts r + 2 times, pixels 1 .. min(r − 1, width − 1) once, and the
-      // last pixel once more for every window place past the right edge.
-      const Rgb inside = SumPixels(averages + 4, Smaller(r - 1, width - 1));
-      const int32_t pastRightEdge = r - width > 0 ? r - width : 0;
-      const uint8_t* first = averages;
-      const uint8_t* last = averages + 4 * (width - 1);
-      window = Sums::StartWindow((r + 2) * first[2] + inside.red + pastRightEdge * last[2],
-                                 (r + 2) * first[1] + inside.green + pastRightEdge * last[1],
-                                 (r + 2) * first[0] + inside.blue + pastRightEdge * last[0]);
-    }
+    void Start() { window = Sums::StartWindow(planes.rows, width, r); }
+
+    [[gnu::always_inline]] V Averaged(int32_t first) { return Sums::Horizontal(window, planes.rows, width, first, r, division); }
 
     // Writes the whole blocks whose window lies within averages 0 .. ready − 1
     // (all of them when ready is width).
     void WriteBlocks(int32_t ready) {
       const int32_t end = ready == width ? width : Smaller(width, ready - r);
       for (; end - x >= kLanes; x += kLanes) {
-        const V averaged = Sums::Horizontal(window, ClampedPixels(averages, width, x + r),
-                                            ClampedPixels(averages, width, x - r - 1), division);
+        const V averaged = Averaged(x);
         if (storeAround) {
           Lanes::StoreAround(output + 4 * x, averaged);
         } else {
@@ -392,20 +464,11 @@ struct RowKernelsOver {
       if (storeAround) Lanes::FinishStoresAround();
       if (x < width) {
         uint8_t written[kBlockBytes];
-        Lanes::Store(written, Sums::Horizontal(window, ClampedPixels(averages, width, x + r),
-                                               ClampedPixels(averages, width, x - r - 1), division));
+        Lanes::Store(written, Averaged(x));
         CopyPixels(output + 4 * x, written, width - x);
       }
     }
   };
-
-  static void HorizontalRow(const uint8_t* averages, uint8_t* output, int32_t width, int32_t r,
-                            const Divisor& divisor, bool aroundCaches) {
-    HorizontalPass pass(averages, output, width, r, divisor, aroundCaches);
-    pass.Start();
-    pass.WriteBlocks(width);
-    pass.Finish();
-  }
 
   // Columns of the vertical step between two horizontal turns: a multiple of
   // kLanes, so that only the row's last turn has a tail, and few enough that the
@@ -414,18 +477,19 @@ struct RowKernelsOver {
   // less); rows that fit the caches lose 2 to 3 per cent to the turns.
   static constexpr int32_t kColumnsPerTurn = 512;
 
-  // VerticalStep and HorizontalRow on one row, taking turns along it: each turn
-  // adds kColumnsPerTurn columns of averages, and the horizontal pass writes the
-  // blocks those complete.
+  // The vertical step and the horizontal pass on one row, taking turns along it:
+  // each turn adds kColumnsPerTurn columns of averages, and the horizontal pass
+  // writes the blocks those complete.
   static void BlurRow(const ColumnSums& sums, const uint8_t* entering, const uint8_t* leaving, uint8_t* averages,
                       uint8_t* output, int32_t width, int32_t r, const Divisor& divisor, bool aroundCaches) {
-    HorizontalPass pass(averages, output, width, r, divisor, aroundCaches);
+    const Division division = Sums::MakeDivision(divisor);
+    const Planes planes(averages, sums);
+    HorizontalPass pass(planes, output, width, r, division, aroundCaches);
     const int32_t toStart = HorizontalPass::AveragesToStart(width, r);
     bool started = false;
     for (int32_t ready = 0; ready < width;) {
       const int32_t count = Smaller(kColumnsPerTurn, width - ready);
-      const ColumnSums turnSums = {sums.red + ready, sums.green + ready, sums.blue + ready};
-      VerticalStep(turnSums, entering + 4 * ready, leaving + 4 * ready, averages + 4 * ready, count, divisor);
+      VerticalStep(sums, entering, leaving, planes, ready, count, division);
       ready += count;
       if (!started && ready >= toStart) {
         pass.Start();
@@ -448,8 +512,7 @@ struct RowKernelsOver {
   }
 
   static constexpr RowKernels Record(bool looksUpQuotients, int32_t largestDivisor, const RowKernels* beyond) {
-    return {looksUpQuotients, largestDivisor, beyond,      &AddSourceRow, &AddSourceRowTimes,
-            &VerticalStep,    &HorizontalRow, &BlurRow, &Divide};
+    return {looksUpQuotients, largestDivisor, beyond, &AddSourceRow, &AddSourceRowTimes, &BlurRow, &Divide};
   }
 };
 

@@ -131,7 +131,7 @@ TEST(ComputedQuotients, EqualTheDivisionTableOverTheWholeRangeForEveryDivisorUse
     }
   }
 #if defined(__i386__) || defined(__x86_64__)
-  EXPECT_GE(recordsChecked, 2);  // at least the SSE2 path's two ways of dividing
+  EXPECT_GE(recordsChecked, 3);  // at least the SSE2 path's three ways of dividing
 #endif
 }
 
@@ -170,30 +170,42 @@ std::vector<uint32_t> HorizontalReference(const std::vector<uint32_t>& averages,
   return out;
 }
 
+// One row through a record's blurRow, the window holding one row e times (so
+// that the vertical averages are that row's pixels, fourth byte 0): the output
+// is the row's horizontal blur, whether written plainly or past the caches.
 TEST(RowKernels, OutputRowsWrittenPastTheCachesHoldTheSamePixels) {
   std::mt19937 random(77);
   for (BlurPath path : kBlurPaths) {
     if (!BlurPathAvailable(path)) continue;
     for (const RowKernels* kernels = &RowKernelsOf(path); kernels != nullptr; kernels = kernels->beyond) {
       for (int32_t width : {1, 15, 16, 17, 64, 100, 257}) {
-        for (int32_t r : {1, 3, 40, 300, 1200}) {
+        for (int32_t r : {1, 3, 5, 40, 300, 1200}) {
           const int32_t e = 2 * r + 1;
           if (e > kernels->largestDivisor) continue;
           SCOPED_TRACE(std::string(BlurPathName(path)) + " up to " + std::to_string(kernels->largestDivisor) +
                        ", width " + std::to_string(width) + ", r " + std::to_string(r));
           std::vector<int32_t> table(256 * static_cast<size_t>(e + 1), 0);
           for (int32_t i = 0; i < 256 * e; ++i) table[static_cast<size_t>(i)] = i / e;
-          std::vector<uint32_t> averages(static_cast<size_t>(width));
-          for (uint32_t& pixel : averages) pixel = static_cast<uint32_t>(random()) & 0x00FFFFFFu;
+          std::vector<uint32_t> row(static_cast<size_t>(width));
+          for (uint32_t& pixel : row) pixel = static_cast<uint32_t>(random());
+          std::vector<uint32_t> averages(row);
+          for (uint32_t& pixel : averages) pixel &= 0x00FFFFFFu;
+          const auto bytes = [](const uint32_t* pixels) { return reinterpret_cast<const uint8_t*>(pixels); };
+          const auto writable = [](uint32_t* pixels) { return reinterpret_cast<uint8_t*>(pixels); };
           // Two output rows starting on a 64-byte boundary, so that the vector
           // kernels may write past the caches.
           std::vector<uint32_t> storage(2 * (static_cast<size_t>(width) + 16), 0xFFFFFFFFu);
           uint32_t* plain = storage.data() + ((64 - reinterpret_cast<uintptr_t>(storage.data()) % 64) % 64) / 4;
           uint32_t* around = plain + ((static_cast<size_t>(width) + 15) / 16) * 16;
-          const auto bytes = [](const uint32_t* pixels) { return reinterpret_cast<const uint8_t*>(pixels); };
-          const auto writable = [](uint32_t* pixels) { return reinterpret_cast<uint8_t*>(pixels); };
-          kernels->horizontalRow(bytes(averages.data()), writable(plain), width, r, Divisor{e, table.data()}, false);
-          kernels->horizontalRow(bytes(averages.data()), writable(around), width, r, Divisor{e, table.data()}, true);
+          for (uint32_t* output : {plain, around}) {
+            // ColumnSums and RowScratch blocks as the engine requests them: zero-filled, 20 bytes to spare.
+            std::vector<int32_t> red(static_cast<size_t>(width) + 5), green(red), blue(red);
+            std::vector<uint32_t> scratch(static_cast<size_t>(width) + 5);
+            const ColumnSums sums = {red.data(), green.data(), blue.data()};
+            kernels->addSourceRowTimes(sums, bytes(row.data()), width, e);
+            kernels->blurRow(sums, bytes(row.data()), bytes(row.data()), writable(scratch.data()), writable(output),
+                             width, r, Divisor{e, table.data()}, output == around);
+          }
           const std::vector<uint32_t> expected = HorizontalReference(averages, r);
           EXPECT_EQ(std::vector<uint32_t>(plain, plain + width), expected);
           EXPECT_EQ(std::vector<uint32_t>(around, around + width), expected);
