@@ -14,9 +14,8 @@
 // The three zero-filled ColumnSums blocks, named for the channel each holds when
 // every channel has its own 32-bit sum per column: the source rows of the
 // current vertical window added up. Row kernels may keep the sums otherwise in
-// the same blocks, and use a block their sums leave free for the current row's
-// vertical averages (see PackedSums in row_kernels_template.h); only the
-// functions of one record ever touch them during a call.
+// the same blocks (see PackedSums in row_kernels_template.h); only the functions
+// of one record ever touch them during a call.
 struct ColumnSums {
   int32_t* red;
   int32_t* green;
@@ -42,7 +41,7 @@ struct RowKernels {
   // sums += count × the channels of row's width pixels (a row the window holds count times).
   void (*addSourceRowTimes)(const ColumnSums& sums, const uint8_t* row, int32_t width, int32_t count);
   // Blurs one row: writes into averages the vertical averages of the current sums
-  // (width pixels, fourth byte 0; or as the kernels keep them, see ColumnSums),
+  // (width pixels, fourth byte 0),
   // moves the window down one row (sums += entering row − leaving row), and
   // writes into output the horizontal averages of those averages (width pixels,
   // fourth byte 0): for pixel x, the sum of averages clamp(x − r) .. clamp(x + r),

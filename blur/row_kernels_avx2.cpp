@@ -1,7 +1,8 @@
-// The row kernels eight pixels at a time with AVX2, in the two ways of the SSE2
-// kernels (blue and red sharing a word with 16-bit division while every sum fits
-// 16 bits; every channel apart with the single-precision quotient beyond). Runs
-// only on CPUs that have AVX2.
+// The row kernels eight pixels at a time with AVX2, in the three ways of the
+// SSE2 kernels (blue and red sharing a word with 16-bit division, by one
+// multiplication and then by two, while every sum fits 16 bits; every channel
+// apart with the single-precision quotient beyond). Runs only on CPUs that have
+// AVX2.
 #include <immintrin.h>
 
 #include "blur/row_kernels.h"

@@ -1,7 +1,9 @@
-// The row kernels sixteen pixels at a time with AVX-512 (F and BW), in the two
-// ways of the SSE2 kernels (blue and red sharing a word with 16-bit division while
-// every sum fits 16 bits; every channel apart with the single-precision quotient
-// beyond). Runs only on CPUs that have AVX-512F and AVX-512BW.
+// The row kernels sixteen pixels at a time with AVX-512 (F and BW), in the three
+// ways of the SSE2 kernels (blue and red sharing a word with 16-bit division, by
+// one multiplication and then by two, while every sum fits 16 bits; every channel
+// apart with the single-precision quotient beyond). Runs only on CPUs that have
+// AVX-512F and AVX-512BW; blocks across a row's edge are loaded by an expanding
+// load.
 //
 // GCC 12's AVX-512 conversions start from a deliberately undefined vector, which
 // -Wmaybe-uninitialized and -Wuninitialized report wherever they are inlined.

@@ -1,6 +1,7 @@
 // The row kernels four pixels at a time with SSE2 (the i686 baseline): with blue
 // and red sharing a word and 16-bit division while every sum fits 16 bits
-// (PackedSums), and with every channel apart beyond that (ChannelSums).
+// (PackedSums, by one multiplication for the smallest divisors and by two for
+// the rest), and with every channel apart beyond that (ChannelSums).
 //
 // There a quotient is computed in single precision as sum × u, truncated, u
 // being 1 / e rounded and then raised by one step, so that u > 1 / e by less than

@@ -7,10 +7,9 @@
 // A Lanes type provides: V (kCount 32-bit integer lanes), Load/Store of kCount
 // lanes, StoreAround (a store that bypasses the caches, to an address aligned to
 // the vector's size) and FinishStoresAround, Set, Add, Sub, And, Or,
-// ShiftLeft<n>, ShiftRight<n> (logical),
-// PrefixSum (lane i: the sum of lanes 0 .. i), BroadcastLast, Expand (lanes
-// from .. to − 1 loaded in turn from consecutive words, the others kept, as
-// ExpandByCopy below), and a Division
+// ShiftLeft<n>, ShiftRight<n> (logical), PrefixSum (lane i: the sum of lanes 0
+// .. i), BroadcastLast, Expand (lanes from .. to − 1 loaded in turn from
+// consecutive words, the others kept: see ExpandByCopy below), and a Division
 // made from a Divisor with Divide (lane by lane sum / e). Lanes used with
 // PackedSums also provide MultiplyHigh16 (of 16-bit halves, unsigned).
 #pragma once
@@ -138,7 +137,6 @@ int32_t ClosedFormStart(const uint8_t* row, int32_t width, int32_t r, uint32_t m
 template <typename Lanes>
 struct ChannelSums {
   using V = typename Lanes::V;
-  static constexpr size_t kPlanes = 1;  // a row's vertical averages are pixels, in RowScratch
   using Division = typename Lanes::Division;
   static Division MakeDivision(const Divisor& divisor) { return Lanes::MakeDivision(divisor); }
 
@@ -154,15 +152,14 @@ struct ChannelSums {
   }
 
   // The averages of the sums (pixels, fourth byte 0), then sums += entering − leaving.
-  static void Step(int32_t* red, int32_t* green, int32_t* blue, V entering, V leaving, const Division& division,
-                   uint8_t* const (&averages)[kPlanes], int32_t x) {
+  static V Step(int32_t* red, int32_t* green, int32_t* blue, V entering, V leaving, const Division& division) {
     const V redSums = Lanes::Load(red);
     const V greenSums = Lanes::Load(green);
     const V blueSums = Lanes::Load(blue);
     Lanes::Store(red, Lanes::Add(redSums, Lanes::Sub(Channel<Lanes, 16>(entering), Channel<Lanes, 16>(leaving))));
     Lanes::Store(green, Lanes::Add(greenSums, Lanes::Sub(Channel<Lanes, 8>(entering), Channel<Lanes, 8>(leaving))));
     Lanes::Store(blue, Lanes::Add(blueSums, Lanes::Sub(Channel<Lanes, 0>(entering), Channel<Lanes, 0>(leaving))));
-    Lanes::Store(averages[0] + 4 * x, Averages(redSums, greenSums, blueSums, division));
+    return Averages(redSums, greenSums, blueSums, division);
   }
 
   static void AddTimes(int32_t& red, int32_t& green, int32_t& blue, const uint8_t* pixel, int32_t count) {
@@ -176,17 +173,12 @@ struct ChannelSums {
     V green;
     V blue;
   };
-  static Window StartWindow(uint8_t* const (&planes)[kPlanes], int32_t width, int32_t r) {
-    return {Lanes::Set(ClosedFormStart<Lanes, 16>(planes[0], width, r, 0xFF)),
-            Lanes::Set(ClosedFormStart<Lanes, 8>(planes[0], width, r, 0xFF)),
-            Lanes::Set(ClosedFormStart<Lanes, 0>(planes[0], width, r, 0xFF))};
+  static Window StartWindow(const uint8_t* averages, int32_t width, int32_t r) {
+    return {Lanes::Set(ClosedFormStart<Lanes, 16>(averages, width, r, 0xFF)),
+            Lanes::Set(ClosedFormStart<Lanes, 8>(averages, width, r, 0xFF)),
+            Lanes::Set(ClosedFormStart<Lanes, 0>(averages, width, r, 0xFF))};
   }
-  // The averages of the block of pixels first .. first + kCount − 1, whose
-  // windows take in averages from first + r on and leave those from first − r − 1.
-  [[gnu::always_inline]] static V Horizontal(Window& window, uint8_t* const (&planes)[kPlanes], int32_t width, int32_t first, int32_t r,
-                      const Division& division) {
-    const V entering = ClampedWords<Lanes>(planes[0], width, first + r);
-    const V leaving = ClampedWords<Lanes>(planes[0], width, first - r - 1);
+  [[gnu::always_inline]] static V Horizontal(Window& window, V entering, V leaving, const Division& division) {
     const V red = AdvanceWindow<Lanes>(window.red, Lanes::Sub(Channel<Lanes, 16>(entering), Channel<Lanes, 16>(leaving)));
     const V green = AdvanceWindow<Lanes>(window.green, Lanes::Sub(Channel<Lanes, 8>(entering), Channel<Lanes, 8>(leaving)));
     const V blue = AdvanceWindow<Lanes>(window.blue, Lanes::Sub(Channel<Lanes, 0>(entering), Channel<Lanes, 0>(leaving)));
@@ -199,28 +191,22 @@ struct ChannelSums {
 // Sums below 2^16 (e up to kLargestPackedDivisor): blue and red share one 32-bit
 // word, blue in the low and red in the high 16 bits, kept in the red ColumnSums;
 // green is kept 256 times over, where a pixel holds it (bits 8 to 23), in the
-// green ColumnSums: one And takes it from a pixel. Adding and subtracting whole
-// words keeps every half exact: every true sum lies in 0 .. 2^16 − 1, and the
-// word holds blue + 2^16 × red modulo 2^32 whatever the partial results.
-//
-// A row's vertical averages lie in two planes: blue and red quotients where a
-// pixel keeps them in the first (RowScratch), green quotients at bit 0 in the
-// second (the blue ColumnSums, which these sums leave free). So the vertical step
-// stores its quotients as they come out of the division, and the horizontal pass
-// reads each sum's averages apart, without taking pixels apart or putting them
-// together in between; only its own output is put together.
+// green ColumnSums: one And takes it from a pixel, where a shift and an And
+// take it down to bit 0, and a pixel whose fourth byte is 0 minus its blue and
+// red leaves it without any. The blue ColumnSums stay unused. Adding and
+// subtracting whole words keeps both halves exact: every true sum lies in
+// 0 .. 2^16 − 1, and the word holds blue + 2^16 × red modulo 2^32 whatever the
+// partial results.
 //
 // Both halves of a word are divided at once, in 16 bits. With kOneMultiplication
 // (e up to kLargestOneMultiplicationDivisor): q = high16(sum × ceil(2^16 / e)).
 // Otherwise q = high16(sum × m) >> s with s = floor(log2 e) and m = ceil(2^(16 +
-// s) / e), below 2^16 for odd e; that is exact for every sum 0 .. 255 × e of every
-// odd e up to 201 (not of some larger ones, 203 the first), and the one
-// multiplication for every odd e up to 15 (not 17). The engine tests check both
-// sum by sum.
+// s) / e), below 2^16 for odd e. The first is exact for every sum 0 .. 255 × e of
+// every odd e up to 15 (not 17), the second of every odd e up to 201 (not of
+// some larger ones, 203 the first); the engine tests check both sum by sum.
 template <typename Lanes, bool kOneMultiplication>
 struct PackedSums {
   using V = typename Lanes::V;
-  static constexpr size_t kPlanes = 2;
   struct Division {
     V multiplier;  // m in both 16-bit halves
     V shift;       // 2^(16 − s) in both halves: high16(x × 2^(16 − s)) = x >> s
@@ -239,9 +225,14 @@ struct PackedSums {
   // The shift is a second multiplication: one instruction on every path, where a
   // shift of 16-bit halves by a count held in a register is two.
   static V Divide(V sums, const Division& division) {
-    const V high = Lanes::MultiplyHigh16(sums, division.multiplier);
-    if (kOneMultiplication) return high;
-    return Lanes::MultiplyHigh16(high, division.shift);
+    const V quotients = Lanes::MultiplyHigh16(sums, division.multiplier);
+    if (kOneMultiplication) return quotients;
+    return Lanes::MultiplyHigh16(quotients, division.shift);
+  }
+  // Blue and red quotients lie where a pixel keeps them; green moves to bits 8 to 15.
+  static V Averages(V blueAndRed, V greenTimes256, const Division& division) {
+    const V green = Lanes::template ShiftRight<8>(greenTimes256);
+    return Lanes::Or(Divide(blueAndRed, division), Lanes::template ShiftLeft<8>(Divide(green, division)));
   }
 
   static V GreenTimes256(V pixels) { return Lanes::And(pixels, Lanes::Set(0xFF00)); }
@@ -251,16 +242,13 @@ struct PackedSums {
     Lanes::Store(green, Lanes::Add(Lanes::Load(green), GreenTimes256(pixels)));
   }
 
-  // The averages of the sums into the two planes, then sums += entering − leaving.
-  static void Step(int32_t* red, int32_t* green, int32_t*, V entering, V leaving, const Division& division,
-                   uint8_t* const (&averages)[kPlanes], int32_t x) {
+  static V Step(int32_t* red, int32_t* green, int32_t*, V entering, V leaving, const Division& division) {
     const V blueAndRedSums = Lanes::Load(red);
     const V greenTimes256Sums = Lanes::Load(green);
     Lanes::Store(red, Lanes::Add(blueAndRedSums, Lanes::Sub(BlueAndRed<Lanes>(entering), BlueAndRed<Lanes>(leaving))));
     Lanes::Store(green,
                  Lanes::Add(greenTimes256Sums, Lanes::Sub(GreenTimes256(entering), GreenTimes256(leaving))));
-    Lanes::Store(averages[0] + 4 * x, Divide(blueAndRedSums, division));
-    Lanes::Store(averages[1] + 4 * x, Divide(Lanes::template ShiftRight<8>(greenTimes256Sums), division));
+    return Averages(blueAndRedSums, greenTimes256Sums, division);
   }
 
   static void AddTimes(int32_t& red, int32_t& green, int32_t&, const uint8_t* pixel, int32_t count) {
@@ -271,23 +259,21 @@ struct PackedSums {
 
   struct Window {
     V blueAndRed;
-    V green;
+    V greenTimes256;
   };
-  // W(−1) of each plane, word by word: e averages added up keep both halves of
-  // the blue-and-red word below 2^16.
-  static Window StartWindow(uint8_t* const (&planes)[kPlanes], int32_t width, int32_t r) {
-    return {Lanes::Set(ClosedFormStart<Lanes, 0>(planes[0], width, r, 0xFFFFFFFF)),
-            Lanes::Set(ClosedFormStart<Lanes, 0>(planes[1], width, r, 0xFFFFFFFF))};
+  // Word by word: e averages added up keep every half below 2^16.
+  static Window StartWindow(const uint8_t* averages, int32_t width, int32_t r) {
+    return {Lanes::Set(ClosedFormStart<Lanes, 0>(averages, width, r, 0x00FF00FF)),
+            Lanes::Set(ClosedFormStart<Lanes, 0>(averages, width, r, 0xFF00))};
   }
-  [[gnu::always_inline]] static V Horizontal(Window& window, uint8_t* const (&planes)[kPlanes], int32_t width, int32_t first, int32_t r,
-                      const Division& division) {
-    const V blueAndRedDifferences = Lanes::Sub(ClampedWords<Lanes>(planes[0], width, first + r),
-                                               ClampedWords<Lanes>(planes[0], width, first - r - 1));
-    const V greenDifferences = Lanes::Sub(ClampedWords<Lanes>(planes[1], width, first + r),
-                                          ClampedWords<Lanes>(planes[1], width, first - r - 1));
+  // Row averages have fourth byte 0, so the difference of two pixel words less
+  // the difference of their blue and red is 256 times the difference of their green.
+  [[gnu::always_inline]] static V Horizontal(Window& window, V entering, V leaving, const Division& division) {
+    const V blueAndRedDifferences = Lanes::Sub(BlueAndRed<Lanes>(entering), BlueAndRed<Lanes>(leaving));
+    const V greenTimes256Differences = Lanes::Sub(Lanes::Sub(entering, leaving), blueAndRedDifferences);
     const V blueAndRed = AdvanceWindow<Lanes>(window.blueAndRed, blueAndRedDifferences);
-    const V green = AdvanceWindow<Lanes>(window.green, greenDifferences);
-    return Lanes::Or(Divide(blueAndRed, division), Lanes::template ShiftLeft<8>(Divide(green, division)));
+    const V greenTimes256 = AdvanceWindow<Lanes>(window.greenTimes256, greenTimes256Differences);
+    return Averages(blueAndRed, greenTimes256, division);
   }
 
   // For the tests: the sum put in both halves and divided; the quotient where both
@@ -305,7 +291,6 @@ struct RowKernelsOver {
   using V = typename Lanes::V;
   using Division = typename Sums::Division;
   static constexpr int32_t kLanes = Lanes::kCount;
-  static constexpr size_t kPlanes = Sums::kPlanes;
   // Sizes of the stack copies: kLanes sums, or kLanes pixels of 4 bytes.
   static constexpr size_t kSumSlots = static_cast<size_t>(kLanes);
   static constexpr size_t kBlockBytes = 4 * kSumSlots;
@@ -321,20 +306,6 @@ struct RowKernelsOver {
   static void CopySums(int32_t* to, const int32_t* from, int32_t count) {
     std::memcpy(to, from, static_cast<size_t>(count) * sizeof(int32_t));
   }
-
-  // Where a row's vertical averages lie: plane 0 is RowScratch; a second plane,
-  // for sums that keep one, is the blue ColumnSums block (see PackedSums).
-  struct Planes {
-    uint8_t* rows[kPlanes];
-
-    Planes(uint8_t* averages, const ColumnSums& sums) {
-      rows[0] = averages;
-      if (kPlanes > 1) rows[kPlanes - 1] = reinterpret_cast<uint8_t*>(sums.blue);
-    }
-    Planes(const Planes& planes, int32_t x) {
-      for (size_t p = 0; p < kPlanes; ++p) rows[p] = planes.rows[p] + 4 * x;
-    }
-  };
 
   // ---- Vertical: kLanes columns at a time ----
 
@@ -377,10 +348,10 @@ struct RowKernelsOver {
     for (int32_t x = 0; x < width; ++x) Sums::AddTimes(sums.red[x], sums.green[x], sums.blue[x], row + 4 * x, count);
   }
 
-  // Columns x .. x + width − 1: their averages into the planes, then the window
-  // moves down one row (sums += entering − leaving).
+  // Columns x .. x + width − 1: their averages into the row of averages, then the
+  // window moves down one row (sums += entering − leaving).
   static void VerticalStep(const ColumnSums& sums, const uint8_t* entering, const uint8_t* leaving,
-                           const Planes& planes, int32_t x, int32_t width, const Division& division) {
+                           uint8_t* averages, int32_t x, int32_t width, const Division& division) {
     int32_t* const red = sums.red;
     int32_t* const green = sums.green;
     int32_t* const blue = sums.blue;
@@ -388,23 +359,19 @@ struct RowKernelsOver {
     for (; end - x >= kLanes; x += kLanes) {
       __builtin_prefetch(entering + 4 * x + kPrefetchBytes);
       __builtin_prefetch(leaving + 4 * x + kPrefetchBytes);
-      Sums::Step(red + x, green + x, blue + x, Lanes::Load(entering + 4 * x), Lanes::Load(leaving + 4 * x), division,
-                 planes.rows, x);
+      Lanes::Store(averages + 4 * x, Sums::Step(red + x, green + x, blue + x, Lanes::Load(entering + 4 * x),
+                                                Lanes::Load(leaving + 4 * x), division));
     }
     if (x < end) {
-      // The planes are written after the sums are put back: the second plane and
-      // the blue sums share a block (no kernel uses both).
       const int32_t count = end - x;
       TailColumns tail(sums, x, count);
       CopyPixels(tail.entering, entering + 4 * x, count);
       CopyPixels(tail.leaving, leaving + 4 * x, count);
-      uint8_t written[kPlanes][kBlockBytes];
-      uint8_t* writtenPlanes[kPlanes];
-      for (size_t p = 0; p < kPlanes; ++p) writtenPlanes[p] = written[p];
-      Sums::Step(tail.red, tail.green, tail.blue, Lanes::Load(tail.entering), Lanes::Load(tail.leaving), division,
-                 writtenPlanes, 0);
+      uint8_t written[kBlockBytes];
+      Lanes::Store(written, Sums::Step(tail.red, tail.green, tail.blue, Lanes::Load(tail.entering),
+                                       Lanes::Load(tail.leaving), division));
       tail.PutSumsBack(sums, x, count);
-      for (size_t p = 0; p < kPlanes; ++p) CopyPixels(planes.rows[p] + 4 * x, written[p], count);
+      CopyPixels(averages + 4 * x, written, count);
     }
   }
 
@@ -414,9 +381,9 @@ struct RowKernelsOver {
   // it can follow the vertical step through the row (BlurRow). For pixel x it
   // writes the sum of averages clamp(x − r) .. clamp(x + r), divided; with
   // W(x) that sum, W(x) = W(x − 1) + averages[clamp(x + r)] − averages[clamp(x −
-  // r − 1)], plane by plane.
+  // r − 1)].
   struct HorizontalPass {
-    const Planes& planes;
+    const uint8_t* averages;
     uint8_t* output;
     int32_t width;
     int32_t r;
@@ -429,9 +396,9 @@ struct RowKernelsOver {
     // which this includes when r is at least width).
     static int32_t AveragesToStart(int32_t width, int32_t r) { return Smaller(r + 1, width); }
 
-    HorizontalPass(const Planes& averagePlanes, uint8_t* outputRow, int32_t rowWidth, int32_t radius,
+    HorizontalPass(const uint8_t* rowAverages, uint8_t* outputRow, int32_t rowWidth, int32_t radius,
                    const Division& rowDivision, bool aroundCaches)
-        : planes(averagePlanes),
+        : averages(rowAverages),
           output(outputRow),
           width(rowWidth),
           r(radius),
@@ -441,9 +408,14 @@ struct RowKernelsOver {
           window(),
           x(0) {}
 
-    void Start() { window = Sums::StartWindow(planes.rows, width, r); }
+    void Start() { window = Sums::StartWindow(averages, width, r); }
 
-    [[gnu::always_inline]] V Averaged(int32_t first) { return Sums::Horizontal(window, planes.rows, width, first, r, division); }
+    // The averages of the block of pixels first .. first + kLanes − 1, whose
+    // windows take in averages from first + r on and leave those from first − r − 1.
+    [[gnu::always_inline]] V Averaged(int32_t first) {
+      return Sums::Horizontal(window, ClampedWords<Lanes>(averages, width, first + r),
+                              ClampedWords<Lanes>(averages, width, first - r - 1), division);
+    }
 
     // Writes the whole blocks whose window lies within averages 0 .. ready − 1
     // (all of them when ready is width).
@@ -483,13 +455,12 @@ struct RowKernelsOver {
   static void BlurRow(const ColumnSums& sums, const uint8_t* entering, const uint8_t* leaving, uint8_t* averages,
                       uint8_t* output, int32_t width, int32_t r, const Divisor& divisor, bool aroundCaches) {
     const Division division = Sums::MakeDivision(divisor);
-    const Planes planes(averages, sums);
-    HorizontalPass pass(planes, output, width, r, division, aroundCaches);
+    HorizontalPass pass(averages, output, width, r, division, aroundCaches);
     const int32_t toStart = HorizontalPass::AveragesToStart(width, r);
     bool started = false;
     for (int32_t ready = 0; ready < width;) {
       const int32_t count = Smaller(kColumnsPerTurn, width - ready);
-      VerticalStep(sums, entering, leaving, planes, ready, count, division);
+      VerticalStep(sums, entering, leaving, averages, ready, count, division);
       ready += count;
       if (!started && ready >= toStart) {
         pass.Start();
