@@ -104,7 +104,8 @@ void Sweep(const RowKernels& kernels, const Divisor& divisor, const ColumnSums& 
     const int64_t entering = int64_t{y} + r + 1;
     const int64_t leaving = int64_t{y} - r;
     kernels.blurRow(sums, Form::SourceRow(source, Clamp(entering, height)), Form::SourceRow(source, Clamp(leaving, height)),
-                    rowScratch, Form::OutputRow(output, y), width, r, divisor, outputAroundCaches);
+                    Form::SourceRow(source, Clamp(entering + 1, height)), rowScratch, Form::OutputRow(output, y), width,
+                    r, divisor, outputAroundCaches);
   }
 }
 

@@ -49,9 +49,12 @@ struct RowKernels {
   // turns along the row, so that the averages are read back soon after they are
   // written. With aroundCaches, vector kernels write an aligned output row past
   // the caches (for pictures too large to stay in them), and the writes are
-  // complete on return.
-  void (*blurRow)(const ColumnSums& sums, const uint8_t* entering, const uint8_t* leaving, uint8_t* averages,
-                  uint8_t* output, int32_t width, int32_t r, const Divisor& divisor, bool aroundCaches);
+  // complete on return. nextEntering is the row that enters the window on the
+  // next call, which vector kernels ask the caches for ahead (any readable row
+  // of width pixels will do).
+  void (*blurRow)(const ColumnSums& sums, const uint8_t* entering, const uint8_t* leaving,
+                  const uint8_t* nextEntering, uint8_t* averages, uint8_t* output, int32_t width, int32_t r,
+                  const Divisor& divisor, bool aroundCaches);
   // quotients[i] = sums[i] / e, the way the row functions divide (for the tests;
   // kernels that divide two sums in one word check both halves, see PackedSums).
   void (*divide)(const int32_t* sums, int32_t* quotients, int32_t count, const Divisor& divisor);

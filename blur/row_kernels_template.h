@@ -298,7 +298,10 @@ struct RowKernelsOver {
   // How far ahead along the entering and leaving rows the vertical step asks for
   // their bytes: on pictures too large for the caches it keeps the hardware's
   // fetching ahead across page boundaries (a few per cent at 4096 × 4096; a
-  // prefetch past the end of a row is a hint that never faults).
+  // prefetch past the end of a row is a hint that never faults). It also asks
+  // for the row that enters next, column by column into the second-level cache,
+  // so that reading it from memory overlaps a whole row's work (about 5 per cent
+  // at 4096 × 4096).
   static constexpr int32_t kPrefetchBytes = 1024;
   static void CopyPixels(uint8_t* to, const uint8_t* from, int32_t count) {
     std::memcpy(to, from, static_cast<size_t>(count) * 4);
@@ -351,7 +354,8 @@ struct RowKernelsOver {
   // Columns x .. x + width − 1: their averages into the row of averages, then the
   // window moves down one row (sums += entering − leaving).
   static void VerticalStep(const ColumnSums& sums, const uint8_t* entering, const uint8_t* leaving,
-                           uint8_t* averages, int32_t x, int32_t width, const Division& division) {
+                           const uint8_t* nextEntering, uint8_t* averages, int32_t x, int32_t width,
+                           const Division& division) {
     int32_t* const red = sums.red;
     int32_t* const green = sums.green;
     int32_t* const blue = sums.blue;
@@ -359,6 +363,7 @@ struct RowKernelsOver {
     for (; end - x >= kLanes; x += kLanes) {
       __builtin_prefetch(entering + 4 * x + kPrefetchBytes);
       __builtin_prefetch(leaving + 4 * x + kPrefetchBytes);
+      __builtin_prefetch(nextEntering + 4 * x, 0, 2);
       Lanes::Store(averages + 4 * x, Sums::Step(red + x, green + x, blue + x, Lanes::Load(entering + 4 * x),
                                                 Lanes::Load(leaving + 4 * x), division));
     }
@@ -452,15 +457,16 @@ struct RowKernelsOver {
   // The vertical step and the horizontal pass on one row, taking turns along it:
   // each turn adds kColumnsPerTurn columns of averages, and the horizontal pass
   // writes the blocks those complete.
-  static void BlurRow(const ColumnSums& sums, const uint8_t* entering, const uint8_t* leaving, uint8_t* averages,
-                      uint8_t* output, int32_t width, int32_t r, const Divisor& divisor, bool aroundCaches) {
+  static void BlurRow(const ColumnSums& sums, const uint8_t* entering, const uint8_t* leaving,
+                      const uint8_t* nextEntering, uint8_t* averages, uint8_t* output, int32_t width, int32_t r,
+                      const Divisor& divisor, bool aroundCaches) {
     const Division division = Sums::MakeDivision(divisor);
     HorizontalPass pass(averages, output, width, r, division, aroundCaches);
     const int32_t toStart = HorizontalPass::AveragesToStart(width, r);
     bool started = false;
     for (int32_t ready = 0; ready < width;) {
       const int32_t count = Smaller(kColumnsPerTurn, width - ready);
-      VerticalStep(sums, entering, leaving, averages, ready, count, division);
+      VerticalStep(sums, entering, leaving, nextEntering, averages, ready, count, division);
       ready += count;
       if (!started && ready >= toStart) {
         pass.Start();

@@ -203,8 +203,8 @@ TEST(RowKernels, OutputRowsWrittenPastTheCachesHoldTheSamePixels) {
             std::vector<uint32_t> scratch(static_cast<size_t>(width) + 5);
             const ColumnSums sums = {red.data(), green.data(), blue.data()};
             kernels->addSourceRowTimes(sums, bytes(row.data()), width, e);
-            kernels->blurRow(sums, bytes(row.data()), bytes(row.data()), writable(scratch.data()), writable(output),
-                             width, r, Divisor{e, table.data()}, output == around);
+            kernels->blurRow(sums, bytes(row.data()), bytes(row.data()), bytes(row.data()), writable(scratch.data()),
+                             writable(output), width, r, Divisor{e, table.data()}, output == around);
           }
           const std::vector<uint32_t> expected = HorizontalReference(averages, r);
           EXPECT_EQ(std::vector<uint32_t>(plain, plain + width), expected);
