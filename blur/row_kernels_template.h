@@ -449,10 +449,11 @@ struct RowKernelsOver {
 
   // Columns of the vertical step between two horizontal turns: a multiple of
   // kLanes, so that only the row's last turn has a tail, and few enough that the
-  // averages are read back from the first-level cache. With 512, rows of 4096
-  // pixels blur 10 to 15 per cent faster than in one turn (1024 and 2048 gain
-  // less); rows that fit the caches lose 2 to 3 per cent to the turns.
-  static constexpr int32_t kColumnsPerTurn = 512;
+  // averages are read back from the first-level cache. Short turns also spread
+  // the vertical step's reads from the second-level cache over the row: with the
+  // next entering row asked for ahead, 128 blurs 4096 × 4096 pictures 5 to 10 per
+  // cent faster than 512 (rows that fit the caches gain nothing either way).
+  static constexpr int32_t kColumnsPerTurn = 128;
 
   // The vertical step and the horizontal pass on one row, taking turns along it:
   // each turn adds kColumnsPerTurn columns of averages, and the horizontal pass
