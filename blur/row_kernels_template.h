@@ -137,6 +137,7 @@ int32_t ClosedFormStart(const uint8_t* row, int32_t width, int32_t r, uint32_t m
 template <typename Lanes>
 struct ChannelSums {
   using V = typename Lanes::V;
+  static constexpr bool kSumsThreeDirectly = false;
   using Division = typename Lanes::Division;
   static Division MakeDivision(const Divisor& divisor) { return Lanes::MakeDivision(divisor); }
 
@@ -207,6 +208,9 @@ struct ChannelSums {
 template <typename Lanes, bool kOneMultiplication>
 struct PackedSums {
   using V = typename Lanes::V;
+  // For r = 1 the horizontal pass adds the three averages of each window as
+  // they lie (Three), about half the work of advancing the window.
+  static constexpr bool kSumsThreeDirectly = true;
   struct Division {
     V multiplier;  // m in both 16-bit halves
     V shift;       // 2^(16 − s) in both halves: high16(x × 2^(16 − s)) = x >> s
@@ -274,6 +278,16 @@ struct PackedSums {
     const V blueAndRed = AdvanceWindow<Lanes>(window.blueAndRed, blueAndRedDifferences);
     const V greenTimes256 = AdvanceWindow<Lanes>(window.greenTimes256, greenTimes256Differences);
     return Averages(blueAndRed, greenTimes256, division);
+  }
+
+  // The averages of windows of three: left, middle and right hold each window's
+  // averages. Whole words add up to the blue-and-red sums plus 256 times the
+  // green ones (fourth bytes 0, every sum at most 3 × 255).
+  static V Three(V left, V middle, V right, const Division& division) {
+    const V blueAndRed =
+        Lanes::Add(Lanes::Add(BlueAndRed<Lanes>(left), BlueAndRed<Lanes>(middle)), BlueAndRed<Lanes>(right));
+    const V words = Lanes::Add(Lanes::Add(left, middle), right);
+    return Averages(blueAndRed, Lanes::Sub(words, blueAndRed), division);
   }
 
   // For the tests: the sum put in both halves and divided; the quotient where both
@@ -417,17 +431,33 @@ struct RowKernelsOver {
 
     // The averages of the block of pixels first .. first + kLanes − 1, whose
     // windows take in averages from first + r on and leave those from first − r − 1.
+    // With kThree (r = 1, sums that add three directly) the window is not kept.
+    template <bool kThree>
     [[gnu::always_inline]] V Averaged(int32_t first) {
-      return Sums::Horizontal(window, ClampedWords<Lanes>(averages, width, first + r),
-                              ClampedWords<Lanes>(averages, width, first - r - 1), division);
+      if constexpr (kThree) {
+        return Sums::Three(ClampedWords<Lanes>(averages, width, first - 1), ClampedWords<Lanes>(averages, width, first),
+                           ClampedWords<Lanes>(averages, width, first + 1), division);
+      } else {
+        return Sums::Horizontal(window, ClampedWords<Lanes>(averages, width, first + r),
+                                ClampedWords<Lanes>(averages, width, first - r - 1), division);
+      }
     }
+    bool AddsThree() const { return Sums::kSumsThreeDirectly && r == 1; }
 
     // Writes the whole blocks whose window lies within averages 0 .. ready − 1
     // (all of them when ready is width).
     void WriteBlocks(int32_t ready) {
+      if (AddsThree()) {
+        WriteBlocksBy<Sums::kSumsThreeDirectly>(ready);
+      } else {
+        WriteBlocksBy<false>(ready);
+      }
+    }
+    template <bool kThree>
+    void WriteBlocksBy(int32_t ready) {
       const int32_t end = ready == width ? width : Smaller(width, ready - r);
       for (; end - x >= kLanes; x += kLanes) {
-        const V averaged = Averaged(x);
+        const V averaged = Averaged<kThree>(x);
         if (storeAround) {
           Lanes::StoreAround(output + 4 * x, averaged);
         } else {
@@ -441,7 +471,7 @@ struct RowKernelsOver {
       if (storeAround) Lanes::FinishStoresAround();
       if (x < width) {
         uint8_t written[kBlockBytes];
-        Lanes::Store(written, Averaged(x));
+        Lanes::Store(written, AddsThree() ? Averaged<Sums::kSumsThreeDirectly>(x) : Averaged<false>(x));
         CopyPixels(output + 4 * x, written, width - x);
       }
     }
