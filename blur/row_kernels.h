@@ -41,11 +41,10 @@ struct RowKernels {
   // sums += count × the channels of row's width pixels (a row the window holds count times).
   void (*addSourceRowTimes)(const ColumnSums& sums, const uint8_t* row, int32_t width, int32_t count);
   // Blurs one row: writes into averages the vertical averages of the current sums
-  // (width pixels, fourth byte 0),
-  // moves the window down one row (sums += entering row − leaving row), and
-  // writes into output the horizontal averages of those averages (width pixels,
-  // fourth byte 0): for pixel x, the sum of averages clamp(x − r) .. clamp(x + r),
-  // divided. output is another row than entering and leaving. The two passes take
+  // (width pixels, fourth byte 0), moves the window down one row (sums +=
+  // entering row − leaving row), and writes into output the horizontal averages
+  // of those averages (width pixels, fourth byte 0): for pixel x, the sum of
+  // averages clamp(x − r) .. clamp(x + r), divided. output is another row than entering and leaving. The two passes take
   // turns along the row, so that the averages are read back soon after they are
   // written. With aroundCaches, vector kernels write an aligned output row past
   // the caches (for pictures too large to stay in them), and the writes are

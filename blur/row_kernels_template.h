@@ -137,7 +137,6 @@ int32_t ClosedFormStart(const uint8_t* row, int32_t width, int32_t r, uint32_t m
 template <typename Lanes>
 struct ChannelSums {
   using V = typename Lanes::V;
-  static constexpr bool kSumsThreeDirectly = false;
   using Division = typename Lanes::Division;
   static Division MakeDivision(const Divisor& divisor) { return Lanes::MakeDivision(divisor); }
 
@@ -186,6 +185,12 @@ struct ChannelSums {
     return Averages(red, green, blue, division);
   }
 
+  // The averages of windows of three: left, middle and right hold each window's averages.
+  static V Three(V left, V middle, V right, const Division& division) {
+    const auto sum = [&](auto channel) { return Lanes::Add(Lanes::Add(channel(left), channel(middle)), channel(right)); };
+    return Averages(sum(&Channel<Lanes, 16>), sum(&Channel<Lanes, 8>), sum(&Channel<Lanes, 0>), division);
+  }
+
   static V DivideLanes(V sums, const Division& division) { return Lanes::Divide(sums, division); }
 };
 
@@ -208,9 +213,6 @@ struct ChannelSums {
 template <typename Lanes, bool kOneMultiplication>
 struct PackedSums {
   using V = typename Lanes::V;
-  // For r = 1 the horizontal pass adds the three averages of each window as
-  // they lie (Three), about half the work of advancing the window.
-  static constexpr bool kSumsThreeDirectly = true;
   struct Division {
     V multiplier;  // m in both 16-bit halves
     V shift;       // 2^(16 − s) in both halves: high16(x × 2^(16 − s)) = x >> s
@@ -222,7 +224,7 @@ struct PackedSums {
       while ((2u << shift) <= e) ++shift;  // 2^shift <= e < 2^(shift + 1)
     }
     const uint32_t multiplier = ((1u << (16 + shift)) + e - 1) / e;
-    const uint32_t shiftFactor = 1u << (16 - shift);
+    const uint32_t shiftFactor = kOneMultiplication ? 0u : 1u << (16 - shift);  // unused with one multiplication
     return {Lanes::Set(static_cast<int32_t>(multiplier | multiplier << 16)),
             Lanes::Set(static_cast<int32_t>(shiftFactor | shiftFactor << 16))};
   }
@@ -427,11 +429,14 @@ struct RowKernelsOver {
           window(),
           x(0) {}
 
-    void Start() { window = Sums::StartWindow(averages, width, r); }
+    void Start() {
+      if (!AddsThree()) window = Sums::StartWindow(averages, width, r);
+    }
 
     // The averages of the block of pixels first .. first + kLanes − 1, whose
     // windows take in averages from first + r on and leave those from first − r − 1.
-    // With kThree (r = 1, sums that add three directly) the window is not kept.
+    // With kThree (r = 1) the three averages of each window are added as they
+    // lie, about half the work of advancing the window, which is not kept.
     template <bool kThree>
     [[gnu::always_inline]] V Averaged(int32_t first) {
       if constexpr (kThree) {
@@ -442,13 +447,13 @@ struct RowKernelsOver {
                                 ClampedWords<Lanes>(averages, width, first - r - 1), division);
       }
     }
-    bool AddsThree() const { return Sums::kSumsThreeDirectly && r == 1; }
+    bool AddsThree() const { return r == 1; }
 
     // Writes the whole blocks whose window lies within averages 0 .. ready − 1
     // (all of them when ready is width).
     void WriteBlocks(int32_t ready) {
       if (AddsThree()) {
-        WriteBlocksBy<Sums::kSumsThreeDirectly>(ready);
+        WriteBlocksBy<true>(ready);
       } else {
         WriteBlocksBy<false>(ready);
       }
@@ -471,7 +476,7 @@ struct RowKernelsOver {
       if (storeAround) Lanes::FinishStoresAround();
       if (x < width) {
         uint8_t written[kBlockBytes];
-        Lanes::Store(written, AddsThree() ? Averaged<Sums::kSumsThreeDirectly>(x) : Averaged<false>(x));
+        Lanes::Store(written, AddsThree() ? Averaged<true>(x) : Averaged<false>(x));
         CopyPixels(output + 4 * x, written, width - x);
       }
     }
