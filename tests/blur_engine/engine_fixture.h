@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "simhost/host.h"
-#include "simhost/scratch_memory.h"
+#include "simhost/faults.h"
 
 namespace blurtest {
 

@@ -10,7 +10,7 @@
 #include "../support/reference_blur.h"
 #include "fault_runs.h"
 #include "simhost/pictures.h"
-#include "simhost/scratch_memory.h"
+#include "simhost/faults.h"
 
 namespace faulttest {
 namespace {

@@ -15,7 +15,7 @@
 #include "../support/reference_blur.h"
 #include "simhost/host.h"
 #include "simhost/pictures.h"
-#include "simhost/scratch_memory.h"
+#include "simhost/faults.h"
 #if !defined(_WIN32)
 #include "win32_standin/control.h"
 #endif

@@ -1,9 +1,9 @@
 // The host's row-table images: a record of 7232 bytes or more whose words at
 // offsets 0, 4, 8, 7224 and 7228 the plug-ins read, a row table, and rows of
-// 0x00RRGGBB words.
+// 0x00RRGGBB words. The offsets are the host's own copy (see picture_store.h).
 #include <cstring>
 
-#include "picture_store.h"
+#include "pictures/picture_store.h"
 
 namespace simhost {
 namespace pictures {

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "picture_store.h"
+#include "pictures/picture_store.h"
 
 namespace simhost {
 namespace pictures {

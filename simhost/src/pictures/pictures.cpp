@@ -11,12 +11,10 @@
 #include <memory>
 #include <string>
 
-#include "entry_modules.h"
-#include "picture_store.h"
-#include "simhost/call_failures.h"
+#include "core/host_parts.h"
+#include "pictures/picture_store.h"
+#include "simhost/faults.h"
 #include "simhost/host.h"
-
-struct PictureDescription;
 
 namespace simhost {
 namespace pictures {
@@ -79,7 +77,7 @@ void EndLockedForm(Picture* picture) {
 }
 
 // Fills a description in the host's form and counts the lock.
-void Describe(Picture* picture, Description* description) {
+void FillDescription(Picture* picture, Description* description) {
   if (picture->openLocks++ == 0 && picture->fault != PictureFault::ThirdForm) MakeLockedForm(picture);
   Description filled{};
   filled.width = picture->width;
@@ -126,21 +124,21 @@ HostObject NewPictureRecord(int32_t width, int32_t height, int32_t depth) {
 
 // ---- Entries ----
 
-bool LockPictureDescriptionTypedEntry(HostObject picture, PictureDescription* description, int32_t type) {
+bool LockPictureDescriptionTypedEntry(HostObject picture, Description* description, int32_t type) {
   RecordCall("REALLockPictureDescription", {static_cast<const void*>(picture),
                                             static_cast<const void*>(description), int64_t{type}});
   Picture* stored = LivePicture(picture, "REALLockPictureDescription");
   if (stored == nullptr || description == nullptr) return false;
   if (State().options.refuseTypedLock || stored->fault == PictureFault::LockRefused) return false;
-  Describe(stored, reinterpret_cast<Description*>(description));
+  FillDescription(stored, description);
   return true;
 }
 
-void LockPictureDescriptionEntry(HostObject picture, PictureDescription* description) {
+void LockPictureDescriptionEntry(HostObject picture, Description* description) {
   RecordCall("lockPictureDescription", {static_cast<const void*>(picture), static_cast<const void*>(description)});
   Picture* stored = LivePicture(picture, "lockPictureDescription");
   if (stored == nullptr || description == nullptr) return;
-  Describe(stored, reinterpret_cast<Description*>(description));
+  FillDescription(stored, description);
 }
 
 void UnlockPictureDescriptionEntry(HostObject picture) {
@@ -191,18 +189,6 @@ void PictureClearCacheEntry(HostObject picture) {
   if (Picture* stored = LivePicture(picture, "REALPictureClearCache")) stored->cacheStale = false;
 }
 
-void CheckLedger(std::vector<std::string>& problems) {
-  for (const auto& [handle, picture] : State().pictures) {
-    if (picture->openLocks > 0) {
-      problems.push_back("description of a picture left locked " + std::to_string(picture->openLocks) +
-                         " time(s)");
-    }
-    if (picture->alive && picture->cacheStale) {
-      problems.push_back("picture written through its description without REALPictureClearCache");
-    }
-  }
-}
-
 }  // namespace
 
 Picture* Find(const void* handle) {
@@ -224,12 +210,19 @@ void DefinePictureEntries() {
   pictures::DefineGraphicsEntries();
 }
 
-void ResetPictures() {
-  static bool checkerAdded = false;
-  if (!checkerAdded) {
-    checkerAdded = true;
-    AddLedgerChecker(&pictures::CheckLedger);
+void CheckPictures(std::vector<std::string>& problems) {
+  for (const auto& [handle, picture] : pictures::State().pictures) {
+    if (picture->openLocks > 0) {
+      problems.push_back("description of a picture left locked " + std::to_string(picture->openLocks) +
+                         " time(s)");
+    }
+    if (picture->alive && picture->cacheStale) {
+      problems.push_back("picture written through its description without REALPictureClearCache");
+    }
   }
+}
+
+void ResetPictures() {
   pictures::ResetGraphics();
   for (auto& entry : pictures::State().pictures) {
     Picture& picture = *entry.second;

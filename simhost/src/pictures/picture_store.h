@@ -15,6 +15,12 @@ namespace pictures {
 // The host's own view of a picture description: type, data, width, height and
 // two words of its own. Natively data is pointer-sized (and aligned), the layout
 // the plug-ins' records have there.
+//
+// The simulated host is the other side of the interface: it writes this record
+// (and the row-table image in row_table_images.cpp, and the drawing method's
+// declaration in graphics.cpp) from its own copy on purpose, not from the
+// plug-ins' headers, so that a mistake in either copy shows up as a failing test
+// instead of agreeing with itself. Within the host there is one copy of each.
 struct Description {
   int32_t type;
   void* data;

@@ -2,7 +2,7 @@
 // record of our Win32 stand-in; drawing is a plain pixel copy.
 #include <cstring>
 
-#include "picture_store.h"
+#include "pictures/picture_store.h"
 #include "win32_standin/control.h"
 
 namespace simhost {
