@@ -51,6 +51,7 @@ void Draw(const char* entry, HostObject graphics, HostObject picture, int32_t x,
     return;
   }
   DrawPixels(target, *source, x, y, w, h, sx, sy, sw, sh);
+  PixelsWrittenByHost(*target);
 }
 
 void DrawPictureMethod(HostObject graphics, HostObject picture, int32_t x, int32_t y, int32_t w, int32_t h,

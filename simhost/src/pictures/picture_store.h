@@ -1,5 +1,13 @@
-// The simulated host's pictures inside: the stored pixels of each picture, the
-// form a locked picture is described in, and the platform's bitmaps and drawing.
+// The simulated host's pictures inside: where each picture's pixels are kept, the
+// description a lock fills in, and the platform's bitmaps and drawing.
+//
+// A picture's pixels live in the memory a description lock hands out, as a real
+// host's do: in the bitmap form, the rows of a bitmap (a DIB section under Wine,
+// plain memory that a bitmap record of our Win32 stand-in describes natively); in
+// the row-table form, one block of exactly width words per row. A lock describes
+// that memory and an unlock forgets the description, so neither copies pixels.
+// Only a picture kept in another layout than the host options now ask for is laid
+// out anew, once, at its next lock.
 #pragma once
 
 #include <cstddef>
@@ -37,78 +45,118 @@ static_assert(offsetof(Description, width) == 8, "");
 static_assert(offsetof(Description, height) == 12, "");
 #endif
 
-// A platform bitmap made from a picture's pixels for the time of a lock.
-struct Bitmap {
-  void* handle = nullptr;  // HBITMAP
-  uint8_t* bits = nullptr;  // first byte of row 0 (rows top down), null without one
-  int32_t width = 0;
-  int32_t height = 0;
-  int32_t stride = 0;  // real distance between rows
-  int32_t depth = 0;
+// The rows of a picture kept in the bitmap form: top down, stride bytes apart,
+// 4 (32-bit) or 3 (24-bit) bytes a pixel, blue first.
+struct BitmapRows {
+  void* dib = nullptr;     // under Wine: the DIB section (HBITMAP) that holds the rows
+  uint8_t* bits = nullptr;  // the first byte of row 0; null for a picture without pixels
+  int32_t stride = 0;
+  int32_t padding = 0;                // natively: bytes beyond each row's natural length
   std::unique_ptr<uint8_t[]> memory;  // natively: the rows
 };
 
-// The host's row-table image: its record, its row table and its rows, each row
-// a block of exactly width words.
-struct RowTableImage {
+// The rows of a picture kept in the row-table form: words 0xXXRRGGBB, each row a
+// block of exactly width words (one for a picture without columns).
+using TableRows = std::vector<std::unique_ptr<uint32_t[]>>;
+
+// What the first lock of a picture made to describe it, gone at its last unlock.
+struct LockedForm {
+  int32_t type = 0;  // 7, 10, or 3 (a picture described in a third form)
+  void* data = nullptr;
+  int32_t width = 0;  // as described
+  int32_t height = 0;
+  // Bitmap form: a handle made for this lock (a stand-in bitmap record natively;
+  // under Wine a bitmap without bits or one of another size), or null when the
+  // description names the picture's DIB section itself.
+  void* lockHandle = nullptr;
+  // Under Wine, a bitmap of another size than the picture (PictureFault::SizeDiffers)
+  // holds a copy of the overlapping pixels, written back at the unlock.
+  bool copied = false;
+  uint8_t* copyBits = nullptr;
+  int32_t copyStride = 0;
+  // Row-table form: the image record and its row table, pointing at the rows.
   std::unique_ptr<unsigned char[]> record;
   std::unique_ptr<uint32_t*[]> table;
-  std::vector<std::unique_ptr<uint32_t[]>> rows;
-  int32_t width = 0;
-  int32_t height = 0;
+};
+
+// What the host knows of a picture's cached state without copying it: the pixels
+// as they stood at the last point the host knew its cache to be right (made,
+// written by the host, REALPictureClearCache), and whether the plug-in had the
+// pixels described since. Whether they changed is decided when asked (the ledger,
+// PictureCacheStale), by comparing with that reference.
+enum class CleanReference {
+  AllZero,      // a new picture: every pixel 0
+  Fingerprint,  // the pixels whose fingerprint is cleanFingerprint
+  AsTheyStand,  // REALPictureClearCache and no description since: the pixels as they stand
 };
 
 struct Picture {
   int32_t width = 0;
   int32_t height = 0;
   int32_t depth = 32;
-  std::vector<uint32_t> pixels;  // 0xXXRRGGBB, row-major; 24-bit pictures keep the fourth byte 0
+  PictureForm form = PictureForm::Bitmap;  // the layout the pixels are kept in
+  BitmapRows bitmap;
+  TableRows rows;
   PictureFault fault = PictureFault::None;
   bool alive = true;
   int openLocks = 0;
-  bool cacheStale = false;
-  // While locked: the form it is described in.
-  bool lockedAsBitmap = false;
-  Bitmap bitmap;
-  RowTableImage rowTable;
+  LockedForm locked;
+  CleanReference clean = CleanReference::AllZero;
+  uint64_t cleanFingerprint = 0;
+  bool describedSinceClean = false;
+  bool staleKept = false;  // changed through a description before the host last wrote the pixels
 };
 
 // The stored picture of a handle this host made (alive or released), or null.
 Picture* Find(const void* handle);
 
-// ---- Bitmaps (picture_bitmaps_*.cpp) ----
+// ---- Pixels, wherever they are kept ----
 
-// A top-down bitmap of width × height of the picture's depth holding its pixels
-// (the overlapping part); without bits when withoutBits (a device-dependent
-// bitmap). Natively rows are padded by rowPadding bytes and GetObjectA reports a
-// stride understated by understatement bytes (or, for tooSmallStride, 4 bytes
-// below 4 × width). Handle null when the system refuses such a bitmap.
-void MakeBitmap(const Picture& picture, int32_t width, int32_t height, bool withoutBits, int32_t rowPadding,
-                int32_t understatement, bool tooSmallStride, Bitmap* bitmap);
-// The bitmap's pixels back into the picture (the overlapping part).
-void ReadBitmap(const Bitmap& bitmap, Picture* picture);
-void DestroyBitmap(Bitmap* bitmap);
+// A pixel as 0xXXRRGGBB (24-bit pictures: the fourth byte 0).
+uint32_t ReadPixel(const Picture& picture, int32_t x, int32_t y);
+void WritePixel(Picture& picture, int32_t x, int32_t y, uint32_t pixel);
+
+// Rows of the row-table form for a picture of that size, every word 0.
+TableRows MakeTableRows(int32_t width, int32_t height);
+
+// Keeps the picture's pixels in form (and natively with bitmap rows padded by
+// padding bytes), carrying its pixels over when it was kept otherwise.
+void LayOut(Picture& picture, PictureForm form, int32_t padding);
+
+// ---- Bitmaps (bitmaps_*.cpp) ----
+
+// Bitmap rows for a picture of that size and depth, every byte of its pixels 0.
+void MakeBitmapRows(int32_t width, int32_t height, int32_t depth, int32_t padding, BitmapRows* rows);
+void DestroyBitmapRows(BitmapRows* rows);
+
+// Fills the bitmap part of a locked form at the first lock: natively a stand-in
+// bitmap record over the picture's rows; under Wine the picture's DIB section
+// itself, or for some faults a bitmap made for the lock. Faults shape what is
+// described (see PictureFault); options give the stride a Windows 2000 host reports.
+void DescribeBitmap(Picture& picture, const PictureHostOptions& options, LockedForm* locked);
+// At the last unlock: destroys what DescribeBitmap made for the lock.
+void EndBitmapDescription(Picture& picture, LockedForm* locked);
 
 // Draws the source rectangle (sw, sh of -10000: to the source's right or bottom
 // edge) of source into the destination rectangle of destination, scaled.
 void DrawPixels(Picture* destination, const Picture& source, int32_t x, int32_t y, int32_t w, int32_t h,
                 int32_t sx, int32_t sy, int32_t sw, int32_t sh);
 
-// ---- Row-table images (picture_row_tables.cpp) ----
+// ---- Row-table images (row_table_images.cpp) ----
 
-// An image record of width × height holding the picture's pixels (the
-// overlapping part), with the record-level faults of fault applied.
-void MakeRowTableImage(const Picture& picture, int32_t width, int32_t height, PictureFault fault,
-                       RowTableImage* image);
-// The image's rows back into the picture (the overlapping part, present rows).
-void ReadRowTableImage(const RowTableImage& image, Picture* picture);
+// Fills the row-table part of a locked form at the first lock: an image record
+// and a row table over the picture's rows, with the record-level faults of the
+// picture's fault applied.
+void DescribeRowTable(Picture& picture, LockedForm* locked);
 
-// ---- Graphics objects (picture_graphics.cpp) ----
+// ---- Graphics objects (graphics.cpp) ----
 
 void DefineGraphicsEntries();
 void ResetGraphics();
 // Width or Height of a graphics object (its picture's); false for anything else.
 bool GraphicsIntegerProperty(const void* object, const char* name, int32_t* value);
+// The host drew into picture: its pixels changed without a description.
+void PixelsWrittenByHost(Picture& picture);
 
 // ---- Pixel words ----
 

@@ -1,6 +1,7 @@
 // The host's row-table images: a record of 7232 bytes or more whose words at
 // offsets 0, 4, 8, 7224 and 7228 the plug-ins read, a row table, and rows of
 // 0x00RRGGBB words. The offsets are the host's own copy (see picture_store.h).
+// The row table points at the picture's own rows.
 #include <cstring>
 
 #include "pictures/picture_store.h"
@@ -25,45 +26,26 @@ void Put(unsigned char* record, size_t offset, T value) {
 
 }  // namespace
 
-void MakeRowTableImage(const Picture& picture, int32_t width, int32_t height, PictureFault fault,
-                       RowTableImage* image) {
-  image->width = width;
-  image->height = height;
-  image->record.reset(new unsigned char[kRecordBytes]);
-  std::memset(image->record.get(), kHostByte, kRecordBytes);
-  image->table.reset(new uint32_t*[static_cast<size_t>(height > 0 ? height : 1)]());
-  image->rows.clear();
-  for (int32_t y = 0; y < height; ++y) {
-    // Exactly width words a row (one for an empty picture, so that the row exists).
-    const size_t words = static_cast<size_t>(width > 0 ? width : 1);
-    std::unique_ptr<uint32_t[]> row(new uint32_t[words]());
-    for (int32_t x = 0; x < width && x < picture.width && y < picture.height; ++x) {
-      row[static_cast<size_t>(x)] =
-          picture.pixels[static_cast<size_t>(y) * static_cast<size_t>(picture.width) + static_cast<size_t>(x)];
-    }
-    image->table[static_cast<size_t>(y)] = row.get();
-    image->rows.push_back(std::move(row));
-  }
-  if (fault == PictureFault::MissingRow && height > 0) {
-    image->table[static_cast<size_t>(height - 1)] = nullptr;
-  }
-  unsigned char* record = image->record.get();
+void DescribeRowTable(Picture& picture, LockedForm* locked) {
+  const PictureFault fault = picture.fault;
+  const bool smaller = fault == PictureFault::SizeDiffers;
+  const int32_t width = smaller && picture.width > 0 ? picture.width - 1 : picture.width;
+  const int32_t height = smaller && picture.height > 0 ? picture.height - 1 : picture.height;
+  locked->record.reset(new unsigned char[kRecordBytes]);
+  std::memset(locked->record.get(), kHostByte, kRecordBytes);
+  locked->table.reset(new uint32_t*[static_cast<size_t>(height > 0 ? height : 1)]());
+  for (int32_t y = 0; y < height; ++y) locked->table[static_cast<size_t>(y)] = picture.rows[static_cast<size_t>(y)].get();
+  if (fault == PictureFault::MissingRow && height > 0) locked->table[static_cast<size_t>(height - 1)] = nullptr;
+  unsigned char* record = locked->record.get();
   Put<int32_t>(record, kStateOffset, fault == PictureFault::ImageStateNonZero ? 3 : 0);
   Put<int32_t>(record, kWidthOffset, width);
   Put<int32_t>(record, kHeightOffset, height);
   Put<uint32_t>(record, kReadyOffset, fault == PictureFault::ImageNotReady ? 0u : 0x52454459u);
-  Put<uint32_t**>(record, kRowsOffset, fault == PictureFault::NoRowTable ? nullptr : image->table.get());
-}
-
-void ReadRowTableImage(const RowTableImage& image, Picture* picture) {
-  for (int32_t y = 0; y < image.height && y < picture->height; ++y) {
-    const uint32_t* row = image.table[static_cast<size_t>(y)];
-    if (row == nullptr) continue;
-    for (int32_t x = 0; x < image.width && x < picture->width; ++x) {
-      picture->pixels[static_cast<size_t>(y) * static_cast<size_t>(picture->width) + static_cast<size_t>(x)] =
-          StoredPixel(*picture, row[static_cast<size_t>(x)]);
-    }
-  }
+  Put<uint32_t**>(record, kRowsOffset, fault == PictureFault::NoRowTable ? nullptr : locked->table.get());
+  locked->type = 10;
+  locked->data = fault == PictureFault::NoImage ? nullptr : record;
+  locked->width = width + (fault == PictureFault::DescriptionWiderThanImage ? 1 : 0);
+  locked->height = height + (fault == PictureFault::DescriptionTallerThanImage ? 1 : 0);
 }
 
 }  // namespace pictures
