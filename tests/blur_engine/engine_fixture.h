@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "simhost/host.h"
 #include "simhost/faults.h"
+#include "simhost/host.h"
 
 namespace blurtest {
 

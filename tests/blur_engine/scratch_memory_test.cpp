@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "blur/win32.h"
-#include "simhost/host.h"
 #include "simhost/faults.h"
+#include "simhost/host.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "simhost/faults.h"
 #include "simhost/exceptions.h"
+#include "simhost/faults.h"
 
 namespace faulttest {
 

@@ -26,7 +26,6 @@ PictureState& State() {
   return state;
 }
 
-
 // The picture behind a handle the plug-in passed to an entry, or null with the
 // misuse recorded.
 Picture* LivePicture(const void* handle, const char* entry) {
