@@ -98,8 +98,8 @@ bool CopyRowTableImage(HostObject destination, HostObject source, int32_t x, int
   if (sw != w || sh != h || x != 0 || y != 0 || sx != 0 || sy != 0) return false;
   PictureDescription sourceDescription{};
   PictureDescription destinationDescription{};
-  if (!REALLockPictureDescription(source, &sourceDescription, kPictureTypeRowTable)) return false;
-  if (!REALLockPictureDescription(destination, &destinationDescription, kPictureTypeRowTable)) {
+  if (!REALLockPictureDescription(source, HostDescription(&sourceDescription), kPictureTypeRowTable)) return false;
+  if (!REALLockPictureDescription(destination, HostDescription(&destinationDescription), kPictureTypeRowTable)) {
     unlockPictureDescription(source);
     return false;
   }
