@@ -28,13 +28,14 @@
 //
 // Calling convention
 // ------------------
-// Every function that crosses the interface, in either direction, uses the C
-// calling convention, named KWZ_CDECL below: REALPluginMain, the resolver, every
-// host entry point, and every function a record holds. On 32-bit x86 that is
-// cdecl: arguments on the stack from right to left, removed by the caller;
-// integers and pointers come back in EAX, doubles in ST(0). Which convention the
-// host itself expects is not documented here; cdecl is what these plug-ins are
-// built with (the compiler's default) and what our simulated host calls with.
+// Every function that crosses the interface, in either direction, is built and
+// called in the C calling convention, named KWZ_CDECL below: REALPluginMain, the
+// resolver, every host entry point, and every function a record holds. On 32-bit
+// x86 that is cdecl: arguments on the stack from right to left, removed by the
+// caller; integers and pointers come back in EAX, doubles in ST(0). Which
+// convention the host itself expects is not documented here; cdecl is what these
+// plug-ins are built with (the compiler's default, which the export and the
+// function types below also spell out) and what our simulated host calls with.
 //
 // Because the caller removes the arguments, a function may take fewer arguments
 // than the host passes it and ignore the rest: the shared inert functions of the
@@ -97,7 +98,9 @@ typedef void* (KWZ_CDECL* HostResolver)(const char* entryName);
 // first), in the C calling convention.
 typedef void (KWZ_CDECL* PluginFunction)(void);
 
-// A property accessor: a function address, or kHostAccessor (all bits set).
+// A property accessor: a function address, or kHostAccessor (all bits set). Neither
+// plug-in stores a function here; the arguments the host would call one with are
+// not documented here.
 typedef uintptr_t PropertyAccessor;
 
 struct PropertyDefinition {
@@ -187,7 +190,7 @@ constexpr int32_t kPluginInterfaceVersion = 9;
 // Flag bits
 // ---------
 // A flag word is a set of bits whose meaning is the host's. Each record stores the
-// value its declaration is given, and the frame knows one relation between bits
+// value its owner gives it, and the frame knows one relation between bits
 // (AdaptFlagWord: under a host of version 2010.029 or later, kFlagAsksFor04 adds
 // kFlag04 and kFlagAsksFor08 adds kFlag08; no bit is cleared). What the host does
 // with any bit beyond that is not documented here, so each name says the bit and
