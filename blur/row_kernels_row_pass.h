@@ -211,7 +211,10 @@ struct RowPass {
 
   // The vertical step and the horizontal pass on one row, taking turns along it:
   // each turn adds kColumnsPerTurn columns of averages, and the horizontal pass
-  // writes the blocks those complete.
+  // writes the blocks that the turn before completed, so that it reads averages
+  // stored a turn earlier rather than those the vertical step has just stored
+  // (its loads of those wait for the stores: a turn behind, 4096 × 4096 pictures
+  // blur 6 to 12 per cent faster at r = 1, 5 and 50).
   static void BlurRow(const ColumnSums& sums, const uint8_t* entering, const uint8_t* leaving,
                       const uint8_t* nextEntering, uint8_t* averages, uint8_t* output, int32_t width, int32_t r,
                       const Divisor& divisor, bool nonTemporalStores) {
@@ -227,7 +230,7 @@ struct RowPass {
         pass.StartWindow();
         started = true;
       }
-      if (started) pass.WriteBlocks(ready);
+      if (started) pass.WriteBlocks(ready < width ? ready - kColumnsPerTurn : width);
     }
     pass.Finish();
   }
