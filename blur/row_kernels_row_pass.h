@@ -122,6 +122,9 @@ struct RowPass {
   // W(x) that sum, W(x) = W(x − 1) + averages[clamp(x + r)] − averages[clamp(x −
   // r − 1)]. In the r = 1 case it adds the three averages of each window as they
   // lie instead, about half the work of advancing the window, which is not kept.
+  // Adding the five or seven averages directly for r = 2 and 3, though fewer
+  // vector operations than advancing, blurred 12 to 32 per cent slower in paired
+  // runs, so only r = 1 adds directly.
   struct HorizontalPass {
     const uint8_t* averages;
     uint8_t* output;
@@ -213,8 +216,10 @@ struct RowPass {
   // each turn adds kColumnsPerTurn columns of averages, and the horizontal pass
   // writes the blocks that the turn before completed, so that it reads averages
   // stored a turn earlier rather than those the vertical step has just stored
-  // (its loads of those wait for the stores: a turn behind, 4096 × 4096 pictures
-  // blur 6 to 12 per cent faster at r = 1, 5 and 50).
+  // (loads of bytes still on their way from a store may have to wait for it;
+  // the cause is not measured, the gain is). In paired runs a turn behind blurred 1920 ×
+  // 1080 and 4096 × 4096 pictures 0 to 20 per cent faster (640 × 480 ones the
+  // same); two turns behind gained no more.
   static void BlurRow(const ColumnSums& sums, const uint8_t* entering, const uint8_t* leaving,
                       const uint8_t* nextEntering, uint8_t* averages, uint8_t* output, int32_t width, int32_t r,
                       const Divisor& divisor, bool nonTemporalStores) {
