@@ -42,6 +42,30 @@ const std::vector<CommandEntry>& Commands() {
        "OUTPUT as PNG. OUTPUT is written under a temporary name and renamed only on\n"
        "success: a failure leaves any existing OUTPUT as it was.\n",
        &RunBlur},
+      {"call",
+       {"PLUGIN", "MEMBER"},
+       {{"--trace", nullptr, "also list every host entry the member called, in order, with its arguments"},
+        {"--json", nullptr, "print the report as one JSON document"},
+        {"--repeat", "N", "make N calls on the same receiver; report the first's time and the others' median"},
+        {"--output", "FILE", "where a picture result is written (default: beside the receiver's file)"}},
+       "Call any member a plug-in registered, as the host would, and show what came back.",
+       "MEMBER is OWNER.NAME: a module method (StoreKitKWZ.available), a shared method\n"
+       "(SKPaymentKWZ.paymentWithProduct), an instance method or property of a class (called on\n"
+       "a new instance: its constructors run before the call, its destructors after),\n"
+       "OWNER.NAME=VALUE to assign (SKMutablePaymentKWZ.quantity=5), a property the host\n"
+       "stores (SKProductKWZ.Handle, SKProductKWZ.Handle=7), or a method the plug-in adds to\n"
+       "Picture (Picture.BlurKWZ; its first ARG is the receiver, an image file). An\n"
+       "overloaded NAME is chosen by the arguments; OWNER.DECLARATION names one overload\n"
+       "('SKMutablePaymentKWZ.Constructor(product as SKProductKWZ)').\n"
+       "\n"
+       "Each ARG is read by its parameter's declared type: an integer, a double, True or\n"
+       "False, any text for a string, nil or \"new ClassName\" for an object (of a class the\n"
+       "plug-in registered), an image file for a Picture, nil for an array. Prints the\n"
+       "result in the host language's terms, any exception the member raised, and the time\n"
+       "of the member's call alone. An unknown member, a wrong number of arguments or a\n"
+       "value that does not fit its type stops with exit status 2 before anything is called.\n",
+       &RunCall,
+       "ARG"},
       {"sample",
        {"OUTPUT"},
        {{"--width", "W", "width in pixels (default 256)"}, {"--height", "H", "height in pixels (default 160)"}},
