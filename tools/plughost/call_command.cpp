@@ -126,7 +126,7 @@ PlannedCall Choose(const std::vector<MemberTarget>& targets, const MemberRequest
   std::vector<PlannedCall> fitting;
   std::string declarations;
   for (const MemberTarget& target : targets) {
-    declarations += "\n  " + MemberText(target);
+    declarations += (declarations.empty() ? " '" : "; '") + MemberText(target) + "'";
     try {
       fitting.push_back(Plan(target, request, args));
     } catch (const ToolError& error) {
@@ -137,7 +137,7 @@ PlannedCall Choose(const std::vector<MemberTarget>& targets, const MemberRequest
   if (fitting.size() == 1) return fitting.front();
   FailUsage(request.text + " has " + Plural(targets.size(), "declaration") + " and " +
             (fitting.empty() ? std::string("none") : std::to_string(fitting.size())) +
-            " of them take these arguments; name one by its declaration, in quotes:" + declarations);
+            " of them take these arguments; name one by its declaration:" + declarations);
 }
 
 std::optional<MemberResult> Invoke(const PlannedCall& plan, HostObject self, const std::vector<MemberValue>& values) {

@@ -35,7 +35,8 @@ const std::vector<CommandEntry>& Commands() {
        {"PLUGIN", "INPUT", "OUTPUT"},
        {{"--radius", "R", "the Radius passed to BlurKWZ (a number; below 1 returns the picture itself)", true},
         {"--form", "bitmap|rowtable", "how the host describes its pictures (default bitmap)"},
-        {"--side-by-side", nullptr, "write the input and the result next to each other"}},
+        {"--side-by-side", nullptr, "write the input and the result next to each other"},
+        {"--repeat", "N", "make N calls on the same picture; report the first's time and the others' median"}},
        "Blur an image with the plug-in's Picture.BlurKWZ and write the result as PNG.",
        "Reads INPUT (PNG, JPEG, BMP or PPM; alpha is dropped, as host pictures have none),\n"
        "makes a 32-bit host picture of it, calls BlurKWZ as the host would, and writes\n"
