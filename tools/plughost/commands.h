@@ -11,5 +11,6 @@ int RunInspect(const ParsedCommand& command);
 int RunBlur(const ParsedCommand& command);
 int RunSample(const ParsedCommand& command);
 int RunCall(const ParsedCommand& command);
+int RunCheck(const ParsedCommand& command);
 
 }  // namespace plughost

@@ -67,6 +67,19 @@ const std::vector<CommandEntry>& Commands() {
        "value that does not fit its type stops with exit status 2 before anything is called.\n",
        &RunCall,
        "ARG"},
+      {"check",
+       {"PLUGIN"},
+       {{"--json", nullptr, "print the findings as one JSON document"}},
+       "Judge what a plug-in registers against what the host reads; exit status 1 on an error.",
+       "Loads the plug-in under a host that offers every entry and checks each record it\n"
+       "registered: record versions, reserved words (zero), lists and counts (no null list\n"
+       "with a count, no count below 0), declarations in the host language's syntax\n"
+       "(methods, properties, events, constants), properties the host stores within\n"
+       "instanceDataSize, members declared twice, superclasses registered before their\n"
+       "subclasses, extensions of classes the host knows; and a DLL's export table\n"
+       "(REALPluginMain alone). Each finding is one line: error or warning, the record, the\n"
+       "field, what is wrong. For a plug-in author's own CI.\n",
+       &RunCheck},
       {"sample",
        {"OUTPUT"},
        {{"--width", "W", "width in pixels (default 256)"}, {"--height", "H", "height in pixels (default 160)"}},
