@@ -110,9 +110,29 @@ void Methods(Findings& findings, const char* list, const std::vector<CapturedMet
   }
 }
 
+// The names declared so far in one list, each with its index: a name declared
+// again is an error.
+class NamesInList {
+ public:
+  explicit NamesInList(const char* list) : list_(list) {}
+  void Add(Findings& findings, const std::string& field, const std::string& what, const std::string& name,
+           size_t index) {
+    auto earlier = first_.find(Lowered(name));
+    if (earlier == first_.end()) {
+      first_[Lowered(name)] = index;
+      return;
+    }
+    findings.Error(field, what + " is declared again (" + Indexed(list_, earlier->second) + ")");
+  }
+
+ private:
+  const char* list_;
+  std::map<std::string, size_t> first_;
+};
+
 void Properties(Findings& findings, const char* list, const std::vector<CapturedProperty>& properties,
                 std::optional<int32_t> instanceDataSize) {
-  std::map<std::string, size_t> first;
+  NamesInList names(list);
   for (size_t i = 0; i < properties.size(); ++i) {
     const CapturedProperty& p = properties[i];
     const std::string field = Indexed(list, i);
@@ -126,52 +146,25 @@ void Properties(Findings& findings, const char* list, const std::vector<Captured
       findings.Error(field + ".param", "offset " + std::to_string(p.param) + " + 4 bytes lies outside instanceDataSize " +
                                            std::to_string(*instanceDataSize));
     }
-    auto earlier = first.find(Lowered(p.name));
-    if (earlier != first.end()) {
-      findings.Error(field + ".name", Quoted(p.name) + " is declared again (" + Indexed(list, earlier->second) + ")");
-    } else {
-      first[Lowered(p.name)] = i;
-    }
+    names.Add(findings, field + ".name", Quoted(p.name), p.name, i);
   }
 }
 
-void Events(Findings& findings, const std::vector<CapturedDeclaration>& events) {
-  std::map<std::string, size_t> first;
-  for (size_t i = 0; i < events.size(); ++i) {
-    const std::string field = Indexed("events", i);
-    if (!events[i].reservedZero) findings.Error(field + ".reserved", "not zero");
-    const Parsed<DeclarationSyntax> parsed = ParseMemberDeclaration(events[i].declaration);
+// Events and constants: a declaration, a reserved word and a name unique in the list.
+template <typename Syntax>
+void Declarations(Findings& findings, const char* list, const char* what,
+                  const std::vector<CapturedDeclaration>& declarations,
+                  Parsed<Syntax> (*parse)(const std::string&)) {
+  NamesInList names(list);
+  for (size_t i = 0; i < declarations.size(); ++i) {
+    const std::string field = Indexed(list, i);
+    if (!declarations[i].reservedZero) findings.Error(field + ".reserved", "not zero");
+    const Parsed<Syntax> parsed = parse(declarations[i].declaration);
     if (!parsed.value) {
-      findings.Error(field + ".declaration", Quoted(events[i].declaration) + " does not parse: " + parsed.error);
+      findings.Error(field + ".declaration", Quoted(declarations[i].declaration) + " does not parse: " + parsed.error);
       continue;
     }
-    auto earlier = first.find(Lowered(parsed.value->name));
-    if (earlier != first.end()) {
-      findings.Error(field + ".declaration", "event " + parsed.value->name + " is declared again (" +
-                                                 Indexed("events", earlier->second) + ")");
-    } else {
-      first[Lowered(parsed.value->name)] = i;
-    }
-  }
-}
-
-void Constants(Findings& findings, const std::vector<CapturedDeclaration>& constants) {
-  std::map<std::string, size_t> first;
-  for (size_t i = 0; i < constants.size(); ++i) {
-    const std::string field = Indexed("constants", i);
-    if (!constants[i].reservedZero) findings.Error(field + ".reserved", "not zero");
-    const Parsed<ConstantSyntax> parsed = ParseConstantDeclaration(constants[i].declaration);
-    if (!parsed.value) {
-      findings.Error(field + ".declaration", Quoted(constants[i].declaration) + " does not parse: " + parsed.error);
-      continue;
-    }
-    auto earlier = first.find(Lowered(parsed.value->name));
-    if (earlier != first.end()) {
-      findings.Error(field + ".declaration", "constant " + parsed.value->name + " is declared again (" +
-                                                 Indexed("constants", earlier->second) + ")");
-    } else {
-      first[Lowered(parsed.value->name)] = i;
-    }
+    names.Add(findings, field + ".declaration", std::string(what) + " " + parsed.value->name, parsed.value->name, i);
   }
 }
 
@@ -213,8 +206,8 @@ void ClassRecord(Findings& findings, const std::vector<Registration>& registrati
   Properties(findings, "classProperties", r.classProperties, std::nullopt);
   Methods(findings, "methods", r.methods);
   Methods(findings, "classMethods", r.classMethods);
-  Events(findings, r.events);
-  Constants(findings, r.constants);
+  Declarations(findings, "events", "event", r.events, &ParseMemberDeclaration);
+  Declarations(findings, "constants", "constant", r.constants, &ParseConstantDeclaration);
 
   if (r.kind == RegistrationKind::ClassExtension) {
     if (!IsHostClass(r.name) && ClassPosition(registrations, r.name) >= position) {
@@ -240,7 +233,7 @@ void ModuleRecord(Findings& findings, const Registration& r) {
   List(findings, "methods", "methodCount", r.methodCount, r.methods.size());
   List(findings, "constants", "constantCount", r.constantCount, r.constants.size());
   Methods(findings, "methods", r.methods);
-  Constants(findings, r.constants);
+  Declarations(findings, "constants", "constant", r.constants, &ParseConstantDeclaration);
 }
 
 }  // namespace
