@@ -254,6 +254,7 @@ TEST(ToolHelp, ProgramAndEachCommandHaveHelp) {
       {{"blur", "-h"},
        "usage: plughost blur PLUGIN INPUT OUTPUT --radius R [--form bitmap|rowtable] [--side-by-side] [--repeat N]\n"},
       {{"call", "--help"}, "usage: plughost call PLUGIN MEMBER [ARG ...] [--trace] [--json] [--repeat N] [--output FILE]\n"},
+      {{"help", "check"}, "usage: plughost check PLUGIN [--json]\n"},
       {{"help", "sample"}, "usage: plughost sample OUTPUT [--width W] [--height H]\n"},
   };
   for (const auto& [args, start] : cases) {
