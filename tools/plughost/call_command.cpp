@@ -17,6 +17,7 @@
 #include "plugin_session.h"
 #include "simhost/extension_calls.h"
 #include "simhost/host.h"
+#include "simhost/exceptions.h"
 #include "simhost/instances.h"
 #include "simhost/members.h"
 #include "simhost/pictures.h"
@@ -282,7 +283,7 @@ int RunCall(const ParsedCommand& command) {
       if (auto reference = std::get_if<const void*>(&*result)) object = *reference;
       // The host owns the result's one reference: the first call's is dropped once
       // it is told, the others' at once (the report tells the first call only).
-      const bool owned = object != nullptr && simhost::IsKnownObject(object) && simhost::IsAlive(object);
+      const bool owned = object != nullptr && simhost::IsAlive(object);
       if (owned && i > 0) simhost::Release(object);
       if (i > 0) continue;
       if (owned) held.references.push_back(object);

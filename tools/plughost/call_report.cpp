@@ -8,11 +8,18 @@
 #include "call_timing.h"
 #include "inspect_report.h"
 #include "json_writer.h"
+#include "simhost/exceptions.h"
 #include "simhost/instances.h"
 #include "simhost/pictures.h"
 
 namespace plughost {
 namespace {
+
+// A handle the host made, alive or released: the host knows its kind, and an
+// instance by its class name (a handle it never made reads as a nameless instance).
+bool MadeByHost(const void* handle) {
+  return simhost::KindOf(handle) != simhost::ObjectKind::Instance || !simhost::ClassNameOf(handle).empty();
+}
 
 std::string Quoted(const std::string& bytes) {
   std::string text = "\"";
@@ -55,7 +62,7 @@ std::string JsonNumber(double value) { return std::isfinite(value) ? Number(valu
 
 std::string ObjectLabels::Label(const void* handle) {
   if (handle == nullptr) return "Nil";
-  if (!simhost::IsKnownObject(handle)) return Address(handle);
+  if (!MadeByHost(handle)) return Address(handle);
   auto found = numbers_.find(handle);
   const int number = found != numbers_.end() ? found->second : (numbers_[handle] = static_cast<int>(numbers_.size()) + 1);
   const simhost::ObjectKind kind = simhost::KindOf(handle);
@@ -79,7 +86,7 @@ ResultDescription DescribeResult(const simhost::MemberResult& result, const std:
   const bool declaredString = resultType && resultType->type == ValueType::String;
   if (reference == nullptr && declaredString) return {"string", "\"\" (the empty string)", "\"\""};
   if (reference == nullptr) return {"nil", "Nil", "null"};
-  if (!simhost::IsKnownObject(reference)) {
+  if (!MadeByHost(reference)) {
     return {"object", "an address the host never handed out: " + Address(reference), "null"};
   }
   const std::string label = labels.Label(reference);

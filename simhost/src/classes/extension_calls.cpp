@@ -2,8 +2,8 @@
 // and the declaration, its function called through the declaration's types.
 #include "simhost/extension_calls.h"
 
-#include "declarations.h"
-#include "member_invoke.h"
+#include "simhost/declarations.h"
+#include "classes/member_invoke.h"
 
 namespace simhost {
 namespace {
