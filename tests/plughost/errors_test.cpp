@@ -48,6 +48,12 @@ std::vector<std::string> Blur(const std::string& plugin, const std::string& in, 
   return {"blur", plugin, in, out, "--radius", radius};
 }
 
+std::vector<std::string> Call(const std::string& plugin, const std::vector<std::string>& args) {
+  std::vector<std::string> command{"call", PluginPath(plugin)};
+  command.insert(command.end(), args.begin(), args.end());
+  return command;
+}
+
 const ErrorCase kCases[] = {
     {"plugin_missing",
      [](const ScratchFolder& f) { return Blur(f.Path("NoSuch.so"), f.Path("in.png"), f.Path("out.png")); }, 1,
@@ -132,6 +138,82 @@ const ErrorCase kCases[] = {
     {"sample_output_in_a_missing_folder",
      [](const ScratchFolder& f) { return std::vector<std::string>{"sample", f.Path("nowhere/s.png")}; }, 1,
      [](const ScratchFolder& f) { return "cannot write " + f.Path("nowhere/s.png") + ": "; }},
+    {"call_unknown_member_suggests_the_closest",
+     [](const ScratchFolder&) { return Call("Tillbridge", {"StoreKitKWZ.availble"}); }, 2,
+     [](const ScratchFolder&) {
+       return std::string("no registered member StoreKitKWZ.availble; closest: StoreKitKWZ.available");
+     }},
+    {"call_member_without_owner", [](const ScratchFolder&) { return Call("Tillbridge", {"available"}); }, 2,
+     [](const ScratchFolder&) {
+       return std::string("MEMBER is OWNER.NAME (such as StoreKitKWZ.available), not 'available'");
+     }},
+    {"call_too_few_arguments",
+     [](const ScratchFolder&) { return Call("Tillbridge", {"SKPaymentKWZ.paymentWithProduct"}); }, 2,
+     [](const ScratchFolder&) {
+       return std::string(
+           "SKPaymentKWZ.paymentWithProduct(product as SKProductKWZ) as SKPaymentKWZ takes 1 argument, given 0");
+     }},
+    {"call_integer_that_is_not_one",
+     [](const ScratchFolder&) { return Call("Tillbridge", {"SKMutablePaymentKWZ.quantity=five"}); }, 2,
+     [](const ScratchFolder&) { return std::string("argument 1 (value as integer): 'five' is not an integer"); }},
+    {"call_integer_beyond_32_bits",
+     [](const ScratchFolder&) { return Call("Tillbridge", {"SKProductKWZ.Handle=2147483648"}); }, 2,
+     [](const ScratchFolder&) {
+       return std::string("argument 1 (value as Integer): '2147483648' does not fit in an Integer (32 bits)");
+     }},
+    {"call_object_that_is_not_one",
+     [](const ScratchFolder&) { return Call("Tillbridge", {"SKPaymentKWZ.paymentWithProduct", "5"}); }, 2,
+     [](const ScratchFolder&) {
+       return std::string("argument 1 (product as SKProductKWZ): '5' is neither nil nor new ClassName");
+     }},
+    {"call_instance_of_an_unregistered_class",
+     [](const ScratchFolder&) { return Call("Tillbridge", {"SKPaymentKWZ.paymentWithProduct", "new NSLocaleKWZ"}); },
+     2,
+     [](const ScratchFolder&) {
+       return std::string(
+           "argument 1 (product as SKProductKWZ): NSLocaleKWZ is not a class the plug-in registered, so plughost "
+           "cannot make one");
+     }},
+    {"call_instance_of_another_class",
+     [](const ScratchFolder&) { return Call("Tillbridge", {"SKPaymentKWZ.paymentWithProduct", "new", "SKPaymentKWZ"}); },
+     2,
+     [](const ScratchFolder&) {
+       return std::string("argument 1 (product as SKProductKWZ): a SKPaymentKWZ is not a SKProductKWZ");
+     }},
+    {"call_overload_the_arguments_do_not_choose",
+     [](const ScratchFolder&) { return Call("Tillbridge", {"SKMutablePaymentKWZ.Constructor", "nil"}); }, 2,
+     [](const ScratchFolder&) {
+       return std::string(
+           "SKMutablePaymentKWZ.Constructor has 2 declarations and 2 of them take these arguments; name one by its "
+           "declaration: 'SKMutablePaymentKWZ.Constructor(payment as SKPaymentKWZ)'; "
+           "'SKMutablePaymentKWZ.Constructor(product as SKProductKWZ)'");
+     }},
+    {"call_property_with_accessor_functions",
+     [](const ScratchFolder&) { return Call("OddPlugin", {"OddThing.Count"}); }, 2,
+     [](const ScratchFolder&) {
+       return std::string("OddThing.Count As Integer is read and assigned through the plug-in's accessor functions");
+     }},
+    {"call_blur_without_its_receiver",
+     [](const ScratchFolder&) { return Call("Veilpix", {"Picture.BlurKWZ"}); }, 2,
+     [](const ScratchFolder&) {
+       return std::string("Picture.BlurKWZ(Radius as double) as picture needs its receiver first: an image file");
+     }},
+    // Nothing is called: the output the call would write keeps its bytes.
+    {"call_blur_radius_not_a_number",
+     [](const ScratchFolder& f) {
+       return Call("Veilpix", {"Picture.BlurKWZ", f.Path("in.png"), "five", "--output", f.Path("out.png")});
+     },
+     2, [](const ScratchFolder&) { return std::string("argument 1 (Radius as double): 'five' is not a number"); }},
+    {"call_blur_receiver_missing",
+     [](const ScratchFolder& f) {
+       return Call("Veilpix", {"Picture.BlurKWZ", f.Path("none.png"), "2", "--output", f.Path("out.png")});
+     },
+     1, [](const ScratchFolder& f) { return "no such file: " + f.Path("none.png"); }},
+    {"call_repeat_once",
+     [](const ScratchFolder&) { return Call("Tillbridge", {"StoreKitKWZ.available", "--repeat", "1"}); }, 2,
+     [](const ScratchFolder&) {
+       return std::string("--repeat: '1' is not a whole number from 2 to 100000 (a first call and at least one more)");
+     }},
     {"unknown_command",
      [](const ScratchFolder&) { return std::vector<std::string>{"sharpen"}; }, 2,
      [](const ScratchFolder&) { return std::string("unknown command sharpen (see plughost --help)"); }},
@@ -170,7 +252,9 @@ TEST(ToolHelp, ProgramAndEachCommandHaveHelp) {
       {{"--help"}, "Commands:\n"},
       {{"inspect", "--help"}, "usage: plughost inspect PLUGIN [--host-version V] [--json]\n"},
       {{"blur", "-h"},
-       "usage: plughost blur PLUGIN INPUT OUTPUT --radius R [--form bitmap|rowtable] [--side-by-side]\n"},
+       "usage: plughost blur PLUGIN INPUT OUTPUT --radius R [--form bitmap|rowtable] [--side-by-side] [--repeat N]\n"},
+      {{"call", "--help"}, "usage: plughost call PLUGIN MEMBER [ARG ...] [--trace] [--json] [--repeat N] [--output FILE]\n"},
+      {{"help", "check"}, "usage: plughost check PLUGIN [--json]\n"},
       {{"help", "sample"}, "usage: plughost sample OUTPUT [--width W] [--height H]\n"},
   };
   for (const auto& [args, start] : cases) {

@@ -1,9 +1,9 @@
 // blur: load Veilpix, make a host picture from an image file, call the registered
 // BlurKWZ exactly as a host would, and write the result as PNG.
 #include <chrono>
-#include <cstdio>
 #include <iostream>
 
+#include "call_timing.h"
 #include "commands.h"
 #include "errors.h"
 #include "image_io.h"
@@ -75,7 +75,8 @@ int RunBlur(const ParsedCommand& command) {
   simhost::SetPictureHostOptions(options);
   Image output;
   std::string served;
-  double milliseconds = 0;
+  std::vector<double> milliseconds;
+  const int repeat = RepeatCount(command);
   std::vector<std::string> problems;
   {
     StartedPlugin plugin(pluginPath);
@@ -86,10 +87,18 @@ int RunBlur(const ParsedCommand& command) {
     held.references.push_back(receiver);
     simhost::SetPicturePixels(receiver, input.pixels);
 
-    const auto start = std::chrono::steady_clock::now();
-    const HostObject result = blur(receiver, radius);
-    const auto end = std::chrono::steady_clock::now();
-    milliseconds = std::chrono::duration<double, std::milli>(end - start).count();
+    HostObject result = nullptr;
+    for (int i = 0; i < repeat; ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      const HostObject made = blur(receiver, radius);
+      const auto end = std::chrono::steady_clock::now();
+      milliseconds.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+      if (i == 0) {
+        result = made;
+      } else if (made != nullptr) {
+        simhost::Release(made);  // only the first result is written; the others are timed only
+      }
+    }
 
     if (result == nullptr) Fail("BlurKWZ returned nil for " + inputPath + "; nothing was written");
     held.references.push_back(result);  // the reference the host owns as the method's result
@@ -107,12 +116,10 @@ int RunBlur(const ParsedCommand& command) {
 
   WritePng(outputPath, command.HasFlag("--side-by-side") ? SideBySide(input, output) : output);
 
-  char time[32];
-  std::snprintf(time, sizeof time, "%.3f ms", milliseconds);
   std::cout << "input   " << inputPath << " (" << input.width << " x " << input.height << " pixels)\n"
             << "radius  " << Number(radius) << "\n"
             << "form    " << served << "\n"
-            << "time    " << time << " in the BlurKWZ call\n"
+            << TimeLines(milliseconds, "time    " + Milliseconds(milliseconds.front()) + " in the BlurKWZ call\n")
             << "output  " << outputPath << (command.HasFlag("--side-by-side") ? " (input left, result right)" : "")
             << "\n";
   for (const std::string& problem : problems) std::cerr << "plughost: warning: the host noticed: " << problem << "\n";

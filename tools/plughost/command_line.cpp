@@ -24,6 +24,7 @@ std::string SeeHelp(const CommandEntry& command) {
 std::string Synopsis(const CommandEntry& command) {
   std::string line = std::string("plughost ") + command.name;
   for (const char* positional : command.positionals) line += std::string(" ") + positional;
+  if (command.moreArguments != nullptr) line += std::string(" [") + command.moreArguments + " ...]";
   for (const OptionEntry& option : command.options) {
     line += std::string(option.required ? " " : " [") + option.name;
     if (option.valueName != nullptr) line += std::string(" ") + option.valueName;
@@ -87,15 +88,20 @@ ParsedCommand ParseCommandLine(const std::vector<std::string>& args, const std::
   if (parsed.entry == nullptr) FailUsage("unknown command " + args[0] + " (see plughost --help)");
   const CommandEntry& command = *parsed.entry;
 
-  for (size_t i = 1; i < args.size(); ++i) {
+  for (size_t i = 1; i < args.size() && args[i] != "--"; ++i) {
     if (args[i] == "--help" || args[i] == "-h") {
       parsed.help = true;
       return parsed;
     }
   }
+  bool optionsEnded = false;
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
+    if (arg == "--" && !optionsEnded) {
+      optionsEnded = true;
+      continue;
+    }
+    if (optionsEnded || arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
       parsed.positionals.push_back(arg);
       continue;
     }
@@ -119,9 +125,11 @@ ParsedCommand ParseCommandLine(const std::vector<std::string>& args, const std::
     }
     parsed.values[name] = *value;
   }
-  if (parsed.positionals.size() != command.positionals.size()) {
+  const bool tooFew = parsed.positionals.size() < command.positionals.size();
+  if (tooFew || (command.moreArguments == nullptr && parsed.positionals.size() != command.positionals.size())) {
     std::string wanted;
     for (const char* positional : command.positionals) wanted += std::string(" ") + positional;
+    if (command.moreArguments != nullptr) wanted += std::string(" [") + command.moreArguments + " ...]";
     FailUsage(std::string(command.name) + " takes" + wanted + ", given " + std::to_string(parsed.positionals.size()) +
               " argument" + (parsed.positionals.size() == 1 ? "" : "s") + SeeHelp(command));
   }

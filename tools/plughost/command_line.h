@@ -26,6 +26,7 @@ struct CommandEntry {
   const char* summary;                         // one line for the program's help
   const char* details;                         // the rest of the command's --help
   int (*run)(const ParsedCommand& command);    // the exit status
+  const char* moreArguments = nullptr;         // "ARG": any number more positionals may follow
 };
 
 struct ParsedCommand {
@@ -42,7 +43,7 @@ struct ParsedCommand {
 // args excludes the program name. An empty line, "help", "--help" or "-h" give a
 // ParsedCommand without entry (the program's help). Throws a usage ToolError for an
 // unknown command or option, a missing option value, or a wrong number of
-// positional arguments.
+// positional arguments. After "--" every argument is positional.
 ParsedCommand ParseCommandLine(const std::vector<std::string>& args, const std::vector<CommandEntry>& commands);
 
 std::string ProgramHelp(const std::vector<CommandEntry>& commands);

@@ -10,5 +10,7 @@ namespace plughost {
 int RunInspect(const ParsedCommand& command);
 int RunBlur(const ParsedCommand& command);
 int RunSample(const ParsedCommand& command);
+int RunCall(const ParsedCommand& command);
+int RunCheck(const ParsedCommand& command);
 
 }  // namespace plughost
