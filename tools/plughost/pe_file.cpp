@@ -36,7 +36,8 @@ struct Bytes {
     if (offset >= size) return std::nullopt;
     const void* end = std::memchr(data + offset, 0, size - offset);
     if (end == nullptr) return std::nullopt;
-    return std::string(reinterpret_cast<const char*>(data + offset), static_cast<const uint8_t*>(end));
+    return std::string(reinterpret_cast<const char*>(data + offset),
+                       static_cast<size_t>(static_cast<const uint8_t*>(end) - (data + offset)));
   }
 };
 
