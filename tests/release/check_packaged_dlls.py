@@ -1,15 +1,16 @@
 #!/usr/bin/env python3
-"""Checks each packaged DLL as it ships, read on the build machine with binutils:
+"""Checks each packaged DLL (and program) as it ships, read on the build machine
+with binutils:
 
-- it exports exactly one name, REALPluginMain;
-- it imports from the system DLLs KERNEL32, GDI32 and msvcrt only;
+- a DLL exports exactly one name, REALPluginMain, and imports from the system
+  DLLs KERNEL32, GDI32 and msvcrt only;
 - it has no debug sections, and its debug link names NAME.dll.debug beside it,
   whose checksum the link carries;
 - its version resource carries the project's version in the fixed file and
   product version numbers and in FileVersion and ProductVersion, its own name in
   ProductName, InternalName and OriginalFilename, and a FileDescription.
 
-    check_packaged_dlls.py --version 1.0.0 --objdump OBJDUMP --windres WINDRES DLL...
+    check_packaged_dlls.py --version 1.0.0 --objdump OBJDUMP --windres WINDRES FILE...
 
 Prints one line per failed check and exits 1 if there is any.
 """
@@ -72,14 +73,15 @@ def version_resource(windres, dll):
 def check(dll, version, objdump, windres):
     problems = []
     name = os.path.basename(dll)
-    base = name[:-len(".dll")]
+    base = os.path.splitext(name)[0]
 
-    found = exports(objdump, dll)
-    if found != ["REALPluginMain"]:
-        problems.append(f"exports {found}, not REALPluginMain alone")
-    foreign = [d for d in imports(objdump, dll) if d.lower() not in SYSTEM_DLLS]
-    if foreign:
-        problems.append(f"imports from {foreign}, beyond the system DLLs")
+    if name.endswith(".dll"):
+        found = exports(objdump, dll)
+        if found != ["REALPluginMain"]:
+            problems.append(f"exports {found}, not REALPluginMain alone")
+        foreign = [d for d in imports(objdump, dll) if d.lower() not in SYSTEM_DLLS]
+        if foreign:
+            problems.append(f"imports from {foreign}, beyond the system DLLs")
 
     names = sections(objdump, dll)
     debug = [s for s in names if s.startswith(".debug") or s.startswith(".zdebug")]
