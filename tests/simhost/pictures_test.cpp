@@ -24,8 +24,9 @@ using simhost::PictureForm;
 
 // The picture entries as a plug-in reaches them.
 bool Lock(HostObject picture, PictureDescription* description, int32_t type) {
-  return reinterpret_cast<bool (*)(HostObject, PictureDescription*, int32_t)>(
-      simhost::DefaultEntryAddress("REALLockPictureDescription"))(picture, description, type);
+  return reinterpret_cast<bool (*)(HostObject, HostPictureDescription, int32_t)>(
+      simhost::DefaultEntryAddress("REALLockPictureDescription"))(
+      picture, reinterpret_cast<HostPictureDescription>(description), type);
 }
 void Unlock(HostObject picture) {
   reinterpret_cast<void (*)(HostObject)>(simhost::DefaultEntryAddress("unlockPictureDescription"))(picture);

@@ -58,7 +58,7 @@ const Registration* FindClass(const std::string& name) {
 }
 
 void CallLifecycleFunction(PluginFunction function, HostObject instance) {
-  if (function != nullptr) reinterpret_cast<void (*)(HostObject)>(function)(instance);
+  if (function != nullptr) reinterpret_cast<void(KWZ_CDECL*)(HostObject)>(function)(instance);
 }
 
 void DestroyInstance(HostObject instance) {

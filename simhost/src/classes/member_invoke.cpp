@@ -1,6 +1,6 @@
 // InvokeMember: each argument's kind picks its type in turn, and the result kind
 // the return type, so that the function is called exactly as the host's compiler
-// would call a function of that declaration.
+// would call a function of that declaration (in the C calling convention).
 #include "classes/member_invoke.h"
 
 #include <type_traits>
@@ -20,18 +20,18 @@ static_assert(std::is_same_v<std::variant_alternative_t<static_cast<size_t>(Valu
 template <typename... Bound>
 MemberResult CallWith(PluginFunction function, std::optional<ValueKind> result, Bound... bound) {
   if (!result) {
-    reinterpret_cast<void (*)(Bound...)>(function)(bound...);
+    reinterpret_cast<void(KWZ_CDECL*)(Bound...)>(function)(bound...);
     return std::monostate{};
   }
   switch (*result) {
     case ValueKind::Reference:
-      return static_cast<const void*>(reinterpret_cast<void* (*)(Bound...)>(function)(bound...));
+      return static_cast<const void*>(reinterpret_cast<void*(KWZ_CDECL*)(Bound...)>(function)(bound...));
     case ValueKind::Int32:
-      return reinterpret_cast<int32_t (*)(Bound...)>(function)(bound...);
+      return reinterpret_cast<int32_t(KWZ_CDECL*)(Bound...)>(function)(bound...);
     case ValueKind::Double:
-      return reinterpret_cast<double (*)(Bound...)>(function)(bound...);
+      return reinterpret_cast<double(KWZ_CDECL*)(Bound...)>(function)(bound...);
     case ValueKind::Bool:
-      return reinterpret_cast<bool (*)(Bound...)>(function)(bound...);
+      return reinterpret_cast<bool(KWZ_CDECL*)(Bound...)>(function)(bound...);
   }
   return std::monostate{};
 }

@@ -168,21 +168,24 @@ HostObject NewPictureRecord(int32_t width, int32_t height, int32_t depth) {
 
 // ---- Entries ----
 
-bool LockPictureDescriptionTypedEntry(HostObject picture, Description* description, int32_t type) {
+// The lock entries take the description as the interface types it (an opaque
+// pointer), so that a call through the plug-in's function type is a call of
+// exactly this function's type; the host fills its own record there.
+bool LockPictureDescriptionTypedEntry(HostObject picture, HostPictureDescription description, int32_t type) {
   RecordCall("REALLockPictureDescription", {static_cast<const void*>(picture),
                                             static_cast<const void*>(description), int64_t{type}});
   Picture* stored = LivePicture(picture, "REALLockPictureDescription");
   if (stored == nullptr || description == nullptr) return false;
   if (State().options.refuseTypedLock || stored->fault == PictureFault::LockRefused) return false;
-  FillDescription(stored, description);
+  FillDescription(stored, reinterpret_cast<Description*>(description));
   return true;
 }
 
-void LockPictureDescriptionEntry(HostObject picture, Description* description) {
+void LockPictureDescriptionEntry(HostObject picture, HostPictureDescription description) {
   RecordCall("lockPictureDescription", {static_cast<const void*>(picture), static_cast<const void*>(description)});
   Picture* stored = LivePicture(picture, "lockPictureDescription");
   if (stored == nullptr || description == nullptr) return;
-  FillDescription(stored, description);
+  FillDescription(stored, reinterpret_cast<Description*>(description));
 }
 
 void UnlockPictureDescriptionEntry(HostObject picture) {
