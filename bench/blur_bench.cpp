@@ -3,7 +3,7 @@
 // writes the output at least once) and, in the native build, OpenCV's cv::blur on
 // the same picture (8-bit four-channel, replicated borders, one thread).
 //
-//   blur_bench [--reps N] [--save FILE] [--compare FILE] [--path NAME] [--quick]
+//   blur_bench [--reps N] [--save FILE] [--compare FILE] [--path NAME] [--quick] [--width W] [--radius R]
 //
 // Time is the thread's own processor time (user and kernel), so that time spent
 // waiting for a shared core is not counted. Every figure is the fastest of N timed
@@ -13,13 +13,23 @@
 // only. --save writes the engine's seconds per call to FILE, --compare reads such
 // a file (from the native build) and adds a column: this build's time divided by
 // that one. --path runs the engine on one instruction-set path instead of the one
-// it chooses. --quick: 640 × 480 only.
+// it chooses. --quick: 640 × 480 only; --width W: the size of that width only;
+// --radius R: that radius only (any r >= 1, beside the usual 1, 5, 50 and 500).
+//
+// Before anything else the engine does in the process, the first call is timed
+// alone: 640 × 480 at r = 5, bitmap form, on the wall clock (one call is far
+// below the thread clock's 10 ms ticks under Wine), beside the median of the
+// kLaterCalls calls after it, each timed alone the same way. The pictures are
+// made and touched before it, as a host's are, so the difference is the engine's
+// own first-call cost: code and tables paged in, entries bound, the path chosen,
+// the scratch blocks' memory first touched.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <random>
 #include <string>
@@ -48,6 +58,21 @@ struct PictureSize {
 
 const PictureSize kSizes[] = {{640, 480}, {1920, 1080}, {4096, 4096}};
 const int32_t kRadii[] = {1, 5, 50, 500};
+
+#if defined(_WIN32)
+double WallSeconds() {
+  LARGE_INTEGER now, frequency;
+  QueryPerformanceCounter(&now);
+  QueryPerformanceFrequency(&frequency);
+  return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+#else
+double WallSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+#endif
 
 #if defined(_WIN32)
 constexpr double kBatchSeconds = 0.2;
@@ -157,6 +182,28 @@ void BlurRowTable(Pictures& p, int32_t r, const BlurPath* path) {
   }
 }
 
+constexpr int kLaterCalls = 51;
+
+// The first call's seconds and the median of the later calls' seconds.
+struct FirstCall {
+  double first;
+  double laterMedian;
+};
+FirstCall TimeFirstCall(const BlurPath* path) {
+  Pictures p({640, 480});
+  const double start = WallSeconds();
+  BlurBitmap(p, 5, path);
+  const double first = WallSeconds() - start;
+  std::vector<double> later;
+  for (int call = 0; call < kLaterCalls; ++call) {
+    const double callStart = WallSeconds();
+    BlurBitmap(p, 5, path);
+    later.push_back(WallSeconds() - callStart);
+  }
+  std::nth_element(later.begin(), later.begin() + kLaterCalls / 2, later.end());
+  return {first, later[kLaterCalls / 2]};
+}
+
 std::string Key(PictureSize size, int32_t r, const char* form) {
   return std::to_string(size.width) + "x" + std::to_string(size.height) + " r" + std::to_string(r) + " " + form;
 }
@@ -178,6 +225,8 @@ int main(int argc, char** argv) {
   const char* saveFile = nullptr;
   const char* compareFile = nullptr;
   bool quick = false;
+  int32_t onlyWidth = 0;
+  std::vector<int32_t> radii(std::begin(kRadii), std::end(kRadii));
   BlurPath chosenPath{};
   const BlurPath* path = nullptr;
   for (int i = 1; i < argc; ++i) {
@@ -196,11 +245,16 @@ int main(int argc, char** argv) {
       path = &chosenPath;
     } else if (arg == "--quick") {
       quick = true;
+    } else if (arg == "--width" && i + 1 < argc) {
+      onlyWidth = std::atoi(argv[++i]);
+    } else if (arg == "--radius" && i + 1 < argc) {
+      radii = {std::max(1, std::atoi(argv[++i]))};
     } else {
-      std::fprintf(stderr, "usage: %s [--reps N] [--save FILE] [--compare FILE] [--path NAME] [--quick]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--reps N] [--save FILE] [--compare FILE] [--path NAME] [--quick] [--width W] [--radius R]\n", argv[0]);
       return 2;
     }
   }
+  const FirstCall firstCall = TimeFirstCall(path);
 #if KWZ_BENCH_OPENCV
   cv::setNumThreads(1);
 #endif
@@ -209,15 +263,18 @@ int main(int argc, char** argv) {
 
   std::printf("engine path: %s; fastest of %d repetitions; MP/s = megapixels per second of thread time\n",
               BlurPathName(path != nullptr ? *path : BestBlurPath()), reps);
+  std::printf("first call, 640x480 r = 5 bitmap: %.0f µs; median of the %d later calls: %.0f µs; first ÷ median %.2f\n",
+              firstCall.first * 1e6, kLaterCalls, firstCall.laterMedian * 1e6, firstCall.first / firstCall.laterMedian);
   std::printf("%-11s %6s %-9s %9s %9s %9s %9s %9s%s\n", "size", "radius", "form", "engine", "OpenCV", "copy",
               "÷OpenCV", "÷copy", compareFile != nullptr ? "  time÷native" : "");
   for (const PictureSize size : kSizes) {
     if (quick && size.width != 640) continue;
+    if (onlyWidth != 0 && size.width != onlyWidth) continue;
     Pictures p(size);
     const double megapixels = static_cast<double>(size.width) * static_cast<double>(size.height) / 1e6;
     const size_t bytes = p.pixels * sizeof(uint32_t);
     const double copy = megapixels / SecondsPerCall(reps, [&] { std::memcpy(p.output.data, p.source.data, bytes); });
-    for (const int32_t r : kRadii) {
+    for (const int32_t r : radii) {
       double opencv = 0.0;
 #if KWZ_BENCH_OPENCV
       cv::Mat in(size.height, size.width, CV_8UC4, p.source.data);

@@ -1,5 +1,7 @@
-// Which row kernels run: one record per instruction-set path, checked against the
-// CPU at every call (the check reads what the compiler's runtime found at start-up).
+// Which row kernels run: the instruction sets, checked against the CPU at every
+// call (the check reads what the compiler's runtime found at start-up), and one
+// table of kernel records by instruction set and divisor.
+#include <climits>
 #include <cstring>
 
 #include "blur/box_blur_paths.h"
@@ -25,58 +27,78 @@ bool HasAvx512() {
 bool Never() { return false; }
 #endif
 
-struct PathRecord {
+struct InstructionSet {
   BlurPath path;
   const char* name;
-  const RowKernels* kernels;
   bool (*available)();
 };
 
 // In order of preference, the most preferred last.
-const PathRecord kPathRecords[] = {
-    {BlurPath::Portable, "portable", &kPortableRowKernels, &Always},
+const InstructionSet kInstructionSets[] = {
+    {BlurPath::Portable, "portable", &Always},
 #if defined(__i386__) || defined(__x86_64__)
-    {BlurPath::Sse2, "sse2", &kSse2RowKernels, &HasSse2},
-    {BlurPath::Avx2, "avx2", &kAvx2RowKernels, &HasAvx2},
-    {BlurPath::Avx512, "avx512", &kAvx512RowKernels, &HasAvx512},
+    {BlurPath::Sse2, "sse2", &HasSse2},
+    {BlurPath::Avx2, "avx2", &HasAvx2},
+    {BlurPath::Avx512, "avx512", &HasAvx512},
 #else
-    {BlurPath::Sse2, "sse2", &kPortableRowKernels, &Never},
-    {BlurPath::Avx2, "avx2", &kPortableRowKernels, &Never},
-    {BlurPath::Avx512, "avx512", &kPortableRowKernels, &Never},
+    {BlurPath::Sse2, "sse2", &Never},
+    {BlurPath::Avx2, "avx2", &Never},
+    {BlurPath::Avx512, "avx512", &Never},
 #endif
 };
 
-const PathRecord& RecordOf(BlurPath path) {
-  for (const PathRecord& record : kPathRecords) {
-    if (record.path == path) return record;
+const InstructionSet& InstructionSetOf(BlurPath path) {
+  for (const InstructionSet& set : kInstructionSets) {
+    if (set.path == path) return set;
   }
-  return kPathRecords[0];
+  return kInstructionSets[0];
 }
 
 }  // namespace
 
+extern const KernelRecord kKernelRecords[] = {
+    {BlurPath::Portable, INT32_MAX, &kPlainRowKernels},
+#if defined(__i386__) || defined(__x86_64__)
+    {BlurPath::Sse2, kLargestOneMultiplicationDivisor, &kSse2RowKernels.packedOneMultiplication},
+    {BlurPath::Sse2, kLargestPackedDivisor, &kSse2RowKernels.packedTwoMultiplications},
+    {BlurPath::Sse2, kLargestComputedDivisor, &kSse2RowKernels.channelSums},
+    {BlurPath::Avx2, kLargestOneMultiplicationDivisor, &kAvx2RowKernels.packedOneMultiplication},
+    {BlurPath::Avx2, kLargestPackedDivisor, &kAvx2RowKernels.packedTwoMultiplications},
+    {BlurPath::Avx2, kLargestComputedDivisor, &kAvx2RowKernels.channelSums},
+    {BlurPath::Avx512, kLargestOneMultiplicationDivisor, &kAvx512RowKernels.packedOneMultiplication},
+    {BlurPath::Avx512, kLargestPackedDivisor, &kAvx512RowKernels.packedTwoMultiplications},
+    {BlurPath::Avx512, kLargestComputedDivisor, &kAvx512RowKernels.channelSums},
+#endif
+};
+extern const int kKernelRecordCount = static_cast<int>(sizeof kKernelRecords / sizeof kKernelRecords[0]);
+
+const RowKernels& ChooseRowKernels(BlurPath path, int32_t e) {
+  for (const KernelRecord& record : kKernelRecords) {
+    if (record.path == path && e <= record.largestDivisor) return *record.kernels;
+  }
+  return kPlainRowKernels;
+}
+
 extern const BlurPath kBlurPaths[4] = {BlurPath::Portable, BlurPath::Sse2, BlurPath::Avx2, BlurPath::Avx512};
 
-const char* BlurPathName(BlurPath path) { return RecordOf(path).name; }
+const char* BlurPathName(BlurPath path) { return InstructionSetOf(path).name; }
 
 bool BlurPathNamed(const char* name, BlurPath* path) {
-  for (const PathRecord& record : kPathRecords) {
-    if (std::strcmp(record.name, name) == 0) {
-      *path = record.path;
+  for (const InstructionSet& set : kInstructionSets) {
+    if (std::strcmp(set.name, name) == 0) {
+      *path = set.path;
       return true;
     }
   }
   return false;
 }
 
-bool BlurPathAvailable(BlurPath path) { return RecordOf(path).available(); }
+bool BlurPathAvailable(BlurPath path) { return InstructionSetOf(path).available(); }
 
 BlurPath BestBlurPath() {
   BlurPath best = BlurPath::Portable;
-  for (const PathRecord& record : kPathRecords) {
-    if (record.available()) best = record.path;
+  for (const InstructionSet& set : kInstructionSets) {
+    if (set.available()) best = set.path;
   }
   return best;
 }
-
-const RowKernels& RowKernelsOf(BlurPath path) { return *RecordOf(path).kernels; }

@@ -1,8 +1,17 @@
-// One algorithm (BoxBlur) over two ways of finding rows (BitmapForm, RowTableForm);
-// the per-row work is done by the row kernels of the chosen instruction-set path
-// (row_kernels.h). The comments number its steps: 1 r and e, 2 request the five
-// blocks, 3 fill the DivisionTable, 4 and 5 the vertical window and sweep, 6 the
-// horizontal sweep, 7 release the blocks.
+// The box blur engine: a (2r + 1) × (2r + 1) box blur as two passes of running
+// sums, each channel on its own, truncated after each pass. With e = 2r + 1 and S
+// a source channel:
+//
+//   vertical    V(x, y)   = (sum over i = −r .. r of S(x, clamp(y + i))) / e
+//   horizontal  out(x, y) = (sum over j = −r .. r of V(clamp(x + j), y)) / e
+//
+// Read from the top: the five scratch blocks, the DivisionTable (i / e for every
+// sum i), the plain row kernels (the vertical window kept as ColumnSums, the
+// horizontal window as three running sums over the row's vertical averages),
+// then the sweep that runs row kernels on every row. The plain kernels are the
+// portable path and every path's fallback; the vector kernels
+// (row_kernels_*.cpp) do the same per row, faster, and the tests prove them
+// equal to these.
 #include "blur/box_blur.h"
 
 #include <cstddef>
@@ -16,14 +25,119 @@
 
 namespace {
 
-constexpr int32_t kPixelBytes = 4;     // the step between pixels of a source or output row
-constexpr int64_t kBlockSlack = 20;    // extra bytes of every ColumnSums and RowScratch block
-// From this many output bytes on, the output rows are written past the caches:
-// a picture this large would not stay in them, so filling the caches with its
-// rows only slows down the writing.
-constexpr int64_t kOutputBytesPastCaches = int64_t{16} << 20;
+constexpr int32_t kPixelBytes = 4;  // the step between pixels of a source or output row
 
-// ---- The two forms ----
+// ---- The five scratch blocks ----
+
+// Each ColumnSums and RowScratch block is 20 bytes longer than its row, the sizes
+// the engine has always requested and the host sees; no kernel touches the spare
+// bytes.
+constexpr int64_t kSpareBytesPerBlock = 20;
+
+// Requested in this order, all five before any result is looked at.
+enum Block { kDivisionTable, kRedSums, kGreenSums, kBlueSums, kRowScratch, kBlockCount };
+
+// A zero-filled block of bytes bytes, or null. A size below 0 or beyond size_t
+// is a failed request that asks for no memory.
+void* RequestBlock(int64_t bytes) {
+  if (bytes < 0) return nullptr;
+#if SIZE_MAX < INT64_MAX
+  if (bytes > static_cast<int64_t>(SIZE_MAX)) return nullptr;
+#endif
+  return GlobalAlloc(GMEM_ZEROINIT, static_cast<SIZE_T>(bytes));
+}
+
+void ReleaseBlocks(void* const (&blocks)[kBlockCount]) {
+  for (void* block : blocks) {
+    if (block != nullptr) GlobalFree(block);
+  }
+}
+
+// ---- The DivisionTable ----
+
+// Entry i = i / e for i = 0 .. 256 × e − 1, written as 256 runs of e equal
+// quotients (no division). The table has 256 × (e + 1) entries of 4 bytes, the
+// 2048 × (r + 1) bytes of DivisionTableBytes; its last 256 entries stay 0 and
+// are never read, since a sum of e channel values is at most 255 × e.
+void FillDivisionTable(int32_t* table, int32_t e) {
+  for (int32_t quotient = 0; quotient < 256; ++quotient) {
+    int32_t* run = table + static_cast<ptrdiff_t>(quotient) * e;
+    for (int32_t i = 0; i < e; ++i) run[i] = quotient;
+  }
+}
+
+// ---- The plain row kernels: one pixel at a time, quotients from the table ----
+
+// Byte c of pixel x of a row: blue at 0, green at 1, red at 2 (both surface forms).
+constexpr int kBlue = 0;
+constexpr int kGreen = 1;
+constexpr int kRed = 2;
+constexpr int kChannels[] = {kBlue, kGreen, kRed};
+
+int32_t ChannelAt(const uint8_t* row, int32_t x, int channel) { return row[kPixelBytes * x + channel]; }
+
+int32_t* SumsOf(const ColumnSums& sums, int channel) {
+  return channel == kBlue ? sums.blue : (channel == kGreen ? sums.green : sums.red);
+}
+
+// The vertical window holds count more copies of row.
+void PlainAddSourceRowTimes(const ColumnSums& sums, const uint8_t* row, int32_t width, int32_t count) {
+  for (int channel : kChannels) {
+    int32_t* const column = SumsOf(sums, channel);
+    for (int32_t x = 0; x < width; ++x) column[x] += count * ChannelAt(row, x, channel);
+  }
+}
+
+void PlainAddSourceRow(const ColumnSums& sums, const uint8_t* row, int32_t width) {
+  PlainAddSourceRowTimes(sums, row, width, 1);
+}
+
+// The vertical window: V of every column of this row into averages, fourth byte
+// 0; then the window moves down one row (leaving row out, entering row in).
+void PlainVerticalStep(const ColumnSums& sums, const uint8_t* entering, const uint8_t* leaving, uint8_t* averages,
+                       int32_t width, const int32_t* table) {
+  for (int32_t x = 0; x < width; ++x) averages[kPixelBytes * x + 3] = 0;
+  for (int channel : kChannels) {
+    int32_t* const column = SumsOf(sums, channel);
+    for (int32_t x = 0; x < width; ++x) {
+      averages[kPixelBytes * x + channel] = static_cast<uint8_t>(table[column[x]]);
+      column[x] += ChannelAt(entering, x, channel) - ChannelAt(leaving, x, channel);
+    }
+  }
+}
+
+// The horizontal window over a row of averages: out(x) = (sum of averages
+// clamp(x − r) .. clamp(x + r)) / e, per channel, fourth byte 0.
+void PlainHorizontalPass(const uint8_t* averages, uint8_t* output, int32_t width, int32_t r, const int32_t* table) {
+  const int32_t last = width - 1;
+  for (int32_t x = 0; x < width; ++x) output[kPixelBytes * x + 3] = 0;
+  for (int channel : kChannels) {
+    // The window of pixel 0 in closed form, so that starting it costs the same
+    // whatever r: pixel 0 for places −r .. 0, pixels 1 .. min(r, last) once, and
+    // the last pixel once more for every place past the right edge.
+    int32_t sum = (r + 1) * ChannelAt(averages, 0, channel);
+    for (int32_t x = 1; x <= r && x <= last; ++x) sum += ChannelAt(averages, x, channel);
+    if (r > last) sum += (r - last) * ChannelAt(averages, last, channel);
+    for (int32_t x = 0; x < width; ++x) {
+      output[kPixelBytes * x + channel] = static_cast<uint8_t>(table[sum]);
+      const int32_t entering = r + 1 > last - x ? last : x + r + 1;
+      const int32_t leaving = x - r < 0 ? 0 : x - r;
+      sum += ChannelAt(averages, entering, channel) - ChannelAt(averages, leaving, channel);
+    }
+  }
+}
+
+void PlainBlurRow(const ColumnSums& sums, const uint8_t* entering, const uint8_t* leaving, const uint8_t*,
+                  uint8_t* averages, uint8_t* output, int32_t width, int32_t r, const Divisor& divisor, bool) {
+  PlainVerticalStep(sums, entering, leaving, averages, width, divisor.table);
+  PlainHorizontalPass(averages, output, width, r, divisor.table);
+}
+
+void PlainDivide(const int32_t* sums, int32_t* quotients, int32_t count, const Divisor& divisor) {
+  for (int32_t i = 0; i < count; ++i) quotients[i] = divisor.table[sums[i]];
+}
+
+// ---- The two forms of a picture's rows ----
 
 // Bitmap rows at base + y × stride; a pixel is blue, green, red, fourth byte.
 struct BitmapForm {
@@ -51,21 +165,12 @@ struct RowTableForm {
   static int32_t RowScratchBytes(const Surface& output) { return output.rowBytes; }
 };
 
-// ---- Scratch memory ----
+// ---- The sweep over the rows ----
 
-enum Block { kDivisionTable, kRedSums, kGreenSums, kBlueSums, kRowScratch, kBlockCount };
-
-// A zero-filled block of bytes bytes, or null. A size below 0 or beyond size_t
-// is a failed request that asks for no memory.
-void* RequestBlock(int64_t bytes) {
-  if (bytes < 0) return nullptr;
-#if SIZE_MAX < INT64_MAX
-  if (bytes > static_cast<int64_t>(SIZE_MAX)) return nullptr;
-#endif
-  return GlobalAlloc(GMEM_ZEROINIT, static_cast<SIZE_T>(bytes));
-}
-
-// ---- The steps ----
+// From 16 MB of output on, the output rows are written with non-temporal stores:
+// a picture that large would not stay in the caches (a few MB on the machines
+// the engine runs on), so filling them with its rows only slows the writing.
+constexpr int64_t kNonTemporalStoresFromBytes = int64_t{16} << 20;
 
 int32_t Clamp(int64_t v, int32_t n) {
   if (v < 0) return 0;
@@ -73,46 +178,42 @@ int32_t Clamp(int64_t v, int32_t n) {
   return static_cast<int32_t>(v);
 }
 
-// Step 3: entry i = i / e for i = 0 .. 256 × e − 1, written as 256 runs of e equal
-// quotients (no division); the last 256 entries stay 0.
-void FillDivisionTable(int32_t* table, int32_t e) {
-  for (int32_t quotient = 0; quotient < 256; ++quotient) {
-    int32_t* run = table + static_cast<ptrdiff_t>(quotient) * e;
-    for (int32_t i = 0; i < e; ++i) run[i] = quotient;
-  }
-}
-
-// Steps 4 to 6 as one sweep over the rows: for row y the vertical averages of the
-// current window go into RowScratch, the window moves down one row, and the
-// horizontal averages of RowScratch go into output row y. The output is written
-// once, with what the two passes over it would leave there.
+// The window of row 0 covers rows clamp(−r) .. clamp(r), that is row 0 r + 1
+// times, rows 1 .. min(r, height − 1) once, and the last row once more for
+// every row of the window below the picture.
 template <typename Form>
-void Sweep(const RowKernels& kernels, const Divisor& divisor, const ColumnSums& sums, uint8_t* rowScratch,
-           const typename Form::Surface& source, const typename Form::Surface& output, int32_t r) {
+void StartVerticalWindow(const RowKernels& kernels, const ColumnSums& sums, const typename Form::Surface& source,
+                         int32_t r) {
   const int32_t width = source.width;
   const int32_t height = source.height;
-  const bool outputAroundCaches = int64_t{kPixelBytes} * width * height >= kOutputBytesPastCaches;
-  // Step 4 in closed form: the window of row 0 covers rows clamp(−r) .. clamp(r),
-  // that is row 0 r + 1 times, rows 1 .. min(r, height − 1) once, and the last row
-  // once more for every row of the window below the picture.
   kernels.addSourceRowTimes(sums, Form::SourceRow(source, 0), width, r + 1);
   const int32_t insideRows = r < height - 1 ? r : height - 1;
   for (int32_t y = 1; y <= insideRows; ++y) kernels.addSourceRow(sums, Form::SourceRow(source, y), width);
   if (r > height - 1) kernels.addSourceRowTimes(sums, Form::SourceRow(source, height - 1), width, r - (height - 1));
+}
 
+// Row by row: the vertical averages of the current window go into RowScratch,
+// the window moves down one row, and the horizontal averages of RowScratch go
+// into output row y. Each output row is written once, with what the two passes
+// over it would leave there.
+template <typename Form>
+void BlurRows(const RowKernels& kernels, const Divisor& divisor, const ColumnSums& sums, uint8_t* rowScratch,
+              const typename Form::Surface& source, const typename Form::Surface& output, int32_t r) {
+  const int32_t width = source.width;
+  const int32_t height = source.height;
+  const bool nonTemporalStores = int64_t{kPixelBytes} * width * height >= kNonTemporalStoresFromBytes;
   for (int32_t y = 0; y < height; ++y) {
     const int64_t entering = int64_t{y} + r + 1;
     const int64_t leaving = int64_t{y} - r;
     kernels.blurRow(sums, Form::SourceRow(source, Clamp(entering, height)), Form::SourceRow(source, Clamp(leaving, height)),
                     Form::SourceRow(source, Clamp(entering + 1, height)), rowScratch, Form::OutputRow(output, y), width,
-                    r, divisor, outputAroundCaches);
+                    r, divisor, nonTemporalStores);
   }
 }
 
 template <typename Form>
-void BoxBlur(const RowKernels& preferred, const typename Form::Surface& source, const typename Form::Surface& output,
+void BoxBlur(BlurPath path, const typename Form::Surface& source, const typename Form::Surface& output,
              double radius) {
-  // Step 1.
   const int32_t r = TruncateRadius(radius);
   const int32_t width = source.width;
   const int32_t height = source.height;
@@ -122,11 +223,10 @@ void BoxBlur(const RowKernels& preferred, const typename Form::Surface& source, 
     return;  // outside what the caller guarantees
   }
 
-  // Step 2: all five requests before any result is looked at.
-  const int64_t columnSumBytes = int64_t{4} * width + kBlockSlack;
+  const int64_t columnSumBytes = int64_t{4} * width + kSpareBytesPerBlock;
   void* const blocks[kBlockCount] = {
       RequestBlock(DivisionTableBytes(r)), RequestBlock(columnSumBytes), RequestBlock(columnSumBytes),
-      RequestBlock(columnSumBytes),        RequestBlock(int64_t{rowScratchBytes} + kBlockSlack),
+      RequestBlock(columnSumBytes),        RequestBlock(int64_t{rowScratchBytes} + kSpareBytesPerBlock),
   };
   bool allObtained = true;
   for (void* block : blocks) allObtained = allObtained && block != nullptr;
@@ -134,42 +234,41 @@ void BoxBlur(const RowKernels& preferred, const typename Form::Surface& source, 
   if (allObtained) {
     // The table exists, so 255 × e fits 32 bits and every sum below fits too.
     const int32_t e = 2 * r + 1;
-    const RowKernels* kernels = &preferred;
-    while (e > kernels->largestDivisor) kernels = kernels->beyond;  // the portable kernels take any e
+    const RowKernels& kernels = ChooseRowKernels(path, e);
     int32_t* const table = static_cast<int32_t*>(blocks[kDivisionTable]);
-    if (kernels->looksUpQuotients) FillDivisionTable(table, e);  // step 3
+    if (kernels.looksUpQuotients) FillDivisionTable(table, e);
     const ColumnSums sums = {static_cast<int32_t*>(blocks[kRedSums]), static_cast<int32_t*>(blocks[kGreenSums]),
                              static_cast<int32_t*>(blocks[kBlueSums])};
-    Sweep<Form>(*kernels, Divisor{e, table}, sums, static_cast<uint8_t*>(blocks[kRowScratch]), source, output, r);
+    StartVerticalWindow<Form>(kernels, sums, source, r);
+    BlurRows<Form>(kernels, Divisor{e, table}, sums, static_cast<uint8_t*>(blocks[kRowScratch]), source, output, r);
   }
-
-  // Step 7, and the failure path of step 2.
-  for (void* block : blocks) {
-    if (block != nullptr) GlobalFree(block);
-  }
+  ReleaseBlocks(blocks);
 }
 
 }  // namespace
+
+extern const RowKernels kPlainRowKernels = {true, &PlainAddSourceRow, &PlainAddSourceRowTimes, &PlainBlurRow,
+                                            &PlainDivide};
 
 int64_t DivisionTableBytes(int32_t r) {
   if (r < 1) return -1;
   const int64_t e = 2 * int64_t{r} + 1;
   if (255 * e > std::numeric_limits<int32_t>::max()) return -1;  // the running sums would overflow
-  return 2048 * (int64_t{r} + 1);
+  return 2048 * (int64_t{r} + 1);                                 // 256 × (e + 1) entries of 4 bytes
 }
 
 void BoxBlurBitmap(const BitmapSurface& source, BitmapSurface& output, double radius) {
-  BoxBlur<BitmapForm>(RowKernelsOf(BestBlurPath()), source, output, radius);
+  BoxBlur<BitmapForm>(BestBlurPath(), source, output, radius);
 }
 
 void BoxBlurRowTable(const RowTableSurface& source, RowTableSurface& output, double radius) {
-  BoxBlur<RowTableForm>(RowKernelsOf(BestBlurPath()), source, output, radius);
+  BoxBlur<RowTableForm>(BestBlurPath(), source, output, radius);
 }
 
 void BoxBlurBitmapOnPath(BlurPath path, const BitmapSurface& source, BitmapSurface& output, double radius) {
-  BoxBlur<BitmapForm>(RowKernelsOf(path), source, output, radius);
+  BoxBlur<BitmapForm>(path, source, output, radius);
 }
 
 void BoxBlurRowTableOnPath(BlurPath path, const RowTableSurface& source, RowTableSurface& output, double radius) {
-  BoxBlur<RowTableForm>(RowKernelsOf(path), source, output, radius);
+  BoxBlur<RowTableForm>(path, source, output, radius);
 }

@@ -1,7 +1,10 @@
-// The engine's instruction-set paths. BoxBlurBitmap and BoxBlurRowTable run the
-// fastest path the CPU has; the entries below run a chosen one, so that tests and
-// the benchmark can run every path in turn. All paths give the same pixels.
+// The engine's instruction-set paths and the choice of row kernels.
+// BoxBlurBitmap and BoxBlurRowTable run the fastest path the CPU has; the entries
+// below run a chosen one, so that tests and the benchmark can run every path in
+// turn. All paths give the same pixels.
 #pragma once
+
+#include <cstdint>
 
 #include "blur/row_kernels.h"
 #include "blur/surfaces.h"
@@ -18,7 +21,21 @@ bool BlurPathNamed(const char* name, BlurPath* path);
 bool BlurPathAvailable(BlurPath path);
 // The path the engine's entries run.
 BlurPath BestBlurPath();
-const RowKernels& RowKernelsOf(BlurPath path);
+
+// One way a path blurs its rows: the kernels, for every divisor up to largestDivisor.
+struct KernelRecord {
+  BlurPath path;
+  int32_t largestDivisor;
+  const RowKernels* kernels;
+};
+// Every record of every path, each path's in the order its divisors grow; the
+// portable path's one record (the plain kernels, any divisor) first.
+extern const KernelRecord kKernelRecords[];
+extern const int kKernelRecordCount;
+
+// The row kernels that blur with divisor e on path: the path's first record that
+// serves e, or else the plain kernels, the fallback for any divisor.
+const RowKernels& ChooseRowKernels(BlurPath path, int32_t e);
 
 // As BoxBlurBitmap and BoxBlurRowTable, on path (which must be available).
 void BoxBlurBitmapOnPath(BlurPath path, const BitmapSurface& source, BitmapSurface& output, double radius);

@@ -1,23 +1,22 @@
-// The row kernels eight pixels at a time with AVX2, in the three ways of the
-// SSE2 kernels (blue and red sharing a word with 16-bit division, by one
-// multiplication and then by two, while every sum fits 16 bits; every channel
-// apart with the single-precision quotient beyond). Runs only on CPUs that have
-// AVX2.
+// The row kernels eight pixels at a time with AVX2: the lanes of this
+// instruction set, and the three records written over them
+// (row_kernels_row_pass.h). Runs only on CPUs that have AVX2.
 #include <immintrin.h>
 
 #include "blur/row_kernels.h"
-#include "blur/row_kernels_template.h"
+#include "blur/row_kernels_row_pass.h"
 
 namespace {
 
 struct Avx2Lanes {
   using V = __m256i;
+  using F = __m256;
   static constexpr int32_t kCount = 8;
 
   static V Load(const void* from) { return _mm256_loadu_si256(static_cast<const __m256i*>(from)); }
   static void Store(void* to, V value) { _mm256_storeu_si256(static_cast<__m256i*>(to), value); }
-  static void StoreAround(void* to, V value) { _mm256_stream_si256(static_cast<__m256i*>(to), value); }
-  static void FinishStoresAround() { _mm_sfence(); }
+  static void StoreNonTemporal(void* to, V value) { _mm256_stream_si256(static_cast<__m256i*>(to), value); }
+  static void FenceNonTemporalStores() { _mm_sfence(); }
   static V Set(int32_t value) { return _mm256_set1_epi32(value); }
   static V Add(V a, V b) { return _mm256_add_epi32(a, b); }
   static V Sub(V a, V b) { return _mm256_sub_epi32(a, b); }
@@ -42,25 +41,13 @@ struct Avx2Lanes {
   static V Expand(V outside, int32_t from, int32_t to, const uint8_t* words) {
     return ExpandByCopy<Avx2Lanes>(outside, from, to, words);
   }
-
-  struct Division {
-    __m256 inverseAbove;  // 1 / e rounded to single precision, then one step up
-  };
-  static Division MakeDivision(const Divisor& divisor) {
-    const __m256 inverse = _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_set1_ps(static_cast<float>(divisor.e)));
-    return {_mm256_castsi256_ps(_mm256_add_epi32(_mm256_castps_si256(inverse), _mm256_set1_epi32(1)))};
-  }
-  static V Divide(V sums, const Division& division) {
-    return _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(sums), division.inverseAbove));
-  }
   static V MultiplyHigh16(V a, V b) { return _mm256_mulhi_epu16(a, b); }
+  static F SetFloat(float value) { return _mm256_set1_ps(value); }
+  static F ToFloat(V a) { return _mm256_cvtepi32_ps(a); }
+  static F MultiplyFloat(F a, F b) { return _mm256_mul_ps(a, b); }
+  static V TruncateToInt(F a) { return _mm256_cvttps_epi32(a); }
 };
 
 }  // namespace
 
-extern const RowKernels kAvx2WideRowKernels =
-    RowKernelsOver<Avx2Lanes, ChannelSums<Avx2Lanes>>::Record(false, kLargestComputedDivisor, &kPortableRowKernels);
-extern const RowKernels kAvx2PackedRowKernels =
-    RowKernelsOver<Avx2Lanes, PackedSums<Avx2Lanes, false>>::Record(false, kLargestPackedDivisor, &kAvx2WideRowKernels);
-extern const RowKernels kAvx2RowKernels = RowKernelsOver<Avx2Lanes, PackedSums<Avx2Lanes, true>>::Record(
-    false, kLargestOneMultiplicationDivisor, &kAvx2PackedRowKernels);
+extern const VectorRowKernels kAvx2RowKernels = VectorRowKernelsOver<Avx2Lanes>();

@@ -1,9 +1,7 @@
-// The row kernels sixteen pixels at a time with AVX-512 (F and BW), in the three
-// ways of the SSE2 kernels (blue and red sharing a word with 16-bit division, by
-// one multiplication and then by two, while every sum fits 16 bits; every channel
-// apart with the single-precision quotient beyond). Runs only on CPUs that have
-// AVX-512F and AVX-512BW; blocks across a row's edge are loaded by an expanding
-// load.
+// The row kernels sixteen pixels at a time with AVX-512 (F and BW): the lanes of
+// this instruction set, and the three records written over them
+// (row_kernels_row_pass.h). Runs only on CPUs that have AVX-512F and AVX-512BW;
+// blocks across a row's edge are loaded by an expanding load.
 //
 // GCC 12's AVX-512 conversions start from a deliberately undefined vector, which
 // -Wmaybe-uninitialized and -Wuninitialized report wherever they are inlined.
@@ -14,18 +12,19 @@
 #include <immintrin.h>
 
 #include "blur/row_kernels.h"
-#include "blur/row_kernels_template.h"
+#include "blur/row_kernels_row_pass.h"
 
 namespace {
 
 struct Avx512Lanes {
   using V = __m512i;
+  using F = __m512;
   static constexpr int32_t kCount = 16;
 
   static V Load(const void* from) { return _mm512_loadu_si512(from); }
   static void Store(void* to, V value) { _mm512_storeu_si512(to, value); }
-  static void StoreAround(void* to, V value) { _mm512_stream_si512(static_cast<__m512i*>(to), value); }
-  static void FinishStoresAround() { _mm_sfence(); }
+  static void StoreNonTemporal(void* to, V value) { _mm512_stream_si512(static_cast<__m512i*>(to), value); }
+  static void FenceNonTemporalStores() { _mm_sfence(); }
   static V Set(int32_t value) { return _mm512_set1_epi32(value); }
   static V Add(V a, V b) { return _mm512_add_epi32(a, b); }
   static V Sub(V a, V b) { return _mm512_sub_epi32(a, b); }
@@ -52,25 +51,13 @@ struct Avx512Lanes {
     const __mmask16 lanes = static_cast<__mmask16>((0xFFFFu << from) & (0xFFFFu >> (16 - to)));
     return _mm512_mask_expandloadu_epi32(outside, lanes, words);
   }
-
-  struct Division {
-    __m512 inverseAbove;  // 1 / e rounded to single precision, then one step up
-  };
-  static Division MakeDivision(const Divisor& divisor) {
-    const __m512 inverse = _mm512_div_ps(_mm512_set1_ps(1.0f), _mm512_set1_ps(static_cast<float>(divisor.e)));
-    return {_mm512_castsi512_ps(_mm512_add_epi32(_mm512_castps_si512(inverse), _mm512_set1_epi32(1)))};
-  }
-  static V Divide(V sums, const Division& division) {
-    return _mm512_cvttps_epi32(_mm512_mul_ps(_mm512_cvtepi32_ps(sums), division.inverseAbove));
-  }
   static V MultiplyHigh16(V a, V b) { return _mm512_mulhi_epu16(a, b); }
+  static F SetFloat(float value) { return _mm512_set1_ps(value); }
+  static F ToFloat(V a) { return _mm512_cvtepi32_ps(a); }
+  static F MultiplyFloat(F a, F b) { return _mm512_mul_ps(a, b); }
+  static V TruncateToInt(F a) { return _mm512_cvttps_epi32(a); }
 };
 
 }  // namespace
 
-extern const RowKernels kAvx512WideRowKernels =
-    RowKernelsOver<Avx512Lanes, ChannelSums<Avx512Lanes>>::Record(false, kLargestComputedDivisor, &kPortableRowKernels);
-extern const RowKernels kAvx512PackedRowKernels =
-    RowKernelsOver<Avx512Lanes, PackedSums<Avx512Lanes, false>>::Record(false, kLargestPackedDivisor, &kAvx512WideRowKernels);
-extern const RowKernels kAvx512RowKernels = RowKernelsOver<Avx512Lanes, PackedSums<Avx512Lanes, true>>::Record(
-    false, kLargestOneMultiplicationDivisor, &kAvx512PackedRowKernels);
+extern const VectorRowKernels kAvx512RowKernels = VectorRowKernelsOver<Avx512Lanes>();

@@ -88,6 +88,59 @@ TEST_F(BlurPaths, EachPathGivesTheSamePixelsAsThePublicEntriesOnALargerPicture) 
   }
 }
 
+// The plain path is the engine's formula as written; every vector path must give
+// its pixels, at each side of the divisors where a path changes the way it keeps
+// its sums and divides (r = 7 and 8, 100 and 101, 1000 and 1001), on rows
+// narrower than a vector, rows with a tail and rows several turns long.
+TEST_F(BlurPaths, EachVectorPathGivesThePlainPathsPixels) {
+  struct PlainCase {
+    int32_t width;
+    int32_t height;
+    double radius;
+  };
+  const PlainCase kPlainCases[] = {
+      {3, 7, 1.5},     {17, 9, 2.0},    {33, 20, 7.9},   {70, 19, 8.0},   {1100, 3, 1.0},  {1100, 3, 5.0},
+      {260, 6, 100.0}, {260, 6, 101.0}, {45, 40, 1000.}, {45, 40, 1001.}, {5, 300, 150.0}, {600, 2, 3.0},
+  };
+  for (const PlainCase& plainCase : kPlainCases) {
+    const TestPicture source = RandomPicture(plainCase.width, plainCase.height, static_cast<uint32_t>(plainCase.width));
+    const TestPicture before = UniformPicture(plainCase.width, plainCase.height, 0x5A5A5A5Au);
+    for (Form form : {Form::Bitmap, Form::RowTable}) {
+      const std::vector<uint32_t> plain = RunBlurOnPath(BlurPath::Portable, form, source, before, plainCase.radius, 4, 8).output.pixels;
+      for (BlurPath path : kBlurPaths) {
+        if (path == BlurPath::Portable || !BlurPathAvailable(path)) continue;
+        SCOPED_TRACE(std::string(BlurPathName(path)) + " " + FormName(form) + " " + std::to_string(plainCase.width) +
+                     " x " + std::to_string(plainCase.height) + " radius " + std::to_string(plainCase.radius));
+        EXPECT_EQ(RunBlurOnPath(path, form, source, before, plainCase.radius, 4, 8).output.pixels, plain);
+      }
+    }
+  }
+}
+
+// Each path's choice for a divisor is one of its own records that serves that
+// divisor, or the plain kernels; the vector paths have their own kernels for
+// every divisor up to the largest computed one, and fall back beyond it.
+TEST(KernelChoice, EveryDivisorGoesToARecordThatServesItOrToThePlainKernels) {
+  for (BlurPath path : kBlurPaths) {
+    for (int32_t e : {3, 5, 15, 17, 199, 201, 203, 1001, 2001, 2003, 20001, 8421503}) {
+      SCOPED_TRACE(std::string(BlurPathName(path)) + ", e = " + std::to_string(e));
+      const RowKernels* chosen = &ChooseRowKernels(path, e);
+      bool servedByOwnRecord = false;
+      for (int index = 0; index < kKernelRecordCount; ++index) {
+        const KernelRecord& record = kKernelRecords[index];
+        if (record.path == path && record.kernels == chosen && e <= record.largestDivisor) servedByOwnRecord = true;
+      }
+      EXPECT_TRUE(servedByOwnRecord || chosen == &kPlainRowKernels);
+#if defined(__i386__) || defined(__x86_64__)
+      if (path != BlurPath::Portable) {
+        EXPECT_EQ(chosen == &kPlainRowKernels, e > kLargestComputedDivisor);
+      }
+#endif
+    }
+  }
+  EXPECT_EQ(&ChooseRowKernels(BlurPath::Portable, 3), &kPlainRowKernels);
+}
+
 TEST(BlurPathChoice, TheChosenPathRunsOnThisCpuAndThePortableOneEverywhere) {
   EXPECT_TRUE(BlurPathAvailable(BlurPath::Portable));
   EXPECT_TRUE(BlurPathAvailable(BestBlurPath()));
@@ -107,13 +160,15 @@ TEST(ComputedQuotients, EqualTheDivisionTableOverTheWholeRangeForEveryDivisorUse
   int recordsChecked = 0;
   for (BlurPath path : kBlurPaths) {
     if (!BlurPathAvailable(path)) continue;
-    // The path's kernels and those that take over from them for larger divisors.
-    for (const RowKernels* kernels = &RowKernelsOf(path); kernels != nullptr; kernels = kernels->beyond) {
-      if (kernels->looksUpQuotients) continue;
-      SCOPED_TRACE(std::string(BlurPathName(path)) + ", divisors up to " + std::to_string(kernels->largestDivisor));
-      ASSERT_LE(kernels->largestDivisor, kLargestComputedDivisor);
+    // Every kernel record of the path.
+    for (int index = 0; index < kKernelRecordCount; ++index) {
+      const KernelRecord& record = kKernelRecords[index];
+      const RowKernels* kernels = record.kernels;
+      if (record.path != path || kernels->looksUpQuotients) continue;
+      SCOPED_TRACE(std::string(BlurPathName(path)) + ", divisors up to " + std::to_string(record.largestDivisor));
+      ASSERT_LE(record.largestDivisor, kLargestComputedDivisor);
       ++recordsChecked;
-      for (int32_t e = 3; e <= kernels->largestDivisor; e += 2) {
+      for (int32_t e = 3; e <= record.largestDivisor; e += 2) {
         const int32_t count = 255 * e + 1;
         kernels->divide(sums.data(), quotients.data(), count, Divisor{e, nullptr});
         int64_t wrong = 0;
@@ -136,7 +191,7 @@ TEST(ComputedQuotients, EqualTheDivisionTableOverTheWholeRangeForEveryDivisorUse
 }
 
 TEST(ComputedQuotients, ThePortablePathLooksEveryQuotientUp) {
-  const RowKernels& kernels = RowKernelsOf(BlurPath::Portable);
+  const RowKernels& kernels = ChooseRowKernels(BlurPath::Portable, 3);
   ASSERT_TRUE(kernels.looksUpQuotients);
   // A table with entries no division would give: the quotients must be its entries.
   const std::vector<int32_t> table = {7, 3, 9, 1, 4};
@@ -177,12 +232,15 @@ TEST(RowKernels, OutputRowsWrittenPastTheCachesHoldTheSamePixels) {
   std::mt19937 random(77);
   for (BlurPath path : kBlurPaths) {
     if (!BlurPathAvailable(path)) continue;
-    for (const RowKernels* kernels = &RowKernelsOf(path); kernels != nullptr; kernels = kernels->beyond) {
+    for (int index = 0; index < kKernelRecordCount; ++index) {
+      const KernelRecord& record = kKernelRecords[index];
+      const RowKernels* kernels = record.kernels;
+      if (record.path != path) continue;
       for (int32_t width : {1, 15, 16, 17, 64, 100, 257}) {
         for (int32_t r : {1, 3, 5, 40, 300, 1200}) {
           const int32_t e = 2 * r + 1;
-          if (e > kernels->largestDivisor) continue;
-          SCOPED_TRACE(std::string(BlurPathName(path)) + " up to " + std::to_string(kernels->largestDivisor) +
+          if (e > record.largestDivisor) continue;
+          SCOPED_TRACE(std::string(BlurPathName(path)) + " up to " + std::to_string(record.largestDivisor) +
                        ", width " + std::to_string(width) + ", r " + std::to_string(r));
           std::vector<int32_t> table(256 * static_cast<size_t>(e + 1), 0);
           for (int32_t i = 0; i < 256 * e; ++i) table[static_cast<size_t>(i)] = i / e;

@@ -1,0 +1,108 @@
+// ChannelSums: sums of any size the single-precision division serves (e up to
+// kLargestComputedDivisor), one 32-bit sum per channel and column, in the red,
+// green and blue ColumnSums blocks. A vector of kCount lanes holds one channel's
+// sums of kCount adjacent columns, so every sum has a lane of its own however
+// large it grows.
+//
+// Quotients are computed in single precision as sum × u, truncated, u being 1 / e
+// rounded and then raised by one step, so that u > 1 / e by less than 2^-22 / e.
+// The sum (at most 255 × e, below 2^23) converts exactly. For sum = q × e + k
+// (0 <= k < e) the product is at least q × e × u >= q, and q is a float, so
+// rounding keeps it at q or above; it is below sum / e + 255 × 2^-22 < q + 1 −
+// 1 / e + 2^-14, far enough below q + 1 (for e up to kLargestComputedDivisor)
+// that rounding cannot reach it. Truncation gives q, the DivisionTable's entry;
+// the engine tests check every sum of every such divisor on every path.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "blur/row_kernels.h"
+#include "blur/row_kernels_lanes.h"
+
+namespace {
+
+template <typename Lanes>
+struct FloatReciprocalDivision {
+  typename Lanes::F inverseAbove;  // 1 / e rounded to single precision, then one step up
+
+  static FloatReciprocalDivision Make(const Divisor& divisor) {
+    // Stored to a float before its bits are taken: exactly rounded to single
+    // precision, whatever precision the compiler divides in.
+    volatile float inverse = 1.0f / static_cast<float>(divisor.e);
+    const float rounded = inverse;
+    uint32_t bits;
+    std::memcpy(&bits, &rounded, sizeof bits);
+    ++bits;  // the next float up: 1 / e is positive and far from any float's edge
+    float above;
+    std::memcpy(&above, &bits, sizeof above);
+    return {Lanes::SetFloat(above)};
+  }
+  typename Lanes::V Divide(typename Lanes::V sums) const {
+    return Lanes::TruncateToInt(Lanes::MultiplyFloat(Lanes::ToFloat(sums), inverseAbove));
+  }
+};
+
+template <typename Lanes>
+struct ChannelSums {
+  using V = typename Lanes::V;
+  using Division = FloatReciprocalDivision<Lanes>;
+  static Division MakeDivision(const Divisor& divisor) { return Division::Make(divisor); }
+
+  static V Averages(V red, V green, V blue, const Division& division) {
+    return Lanes::Or(Lanes::Or(division.Divide(blue), Lanes::template ShiftLeft<8>(division.Divide(green))),
+                     Lanes::template ShiftLeft<16>(division.Divide(red)));
+  }
+
+  static void Add(int32_t* red, int32_t* green, int32_t* blue, V pixels) {
+    Lanes::Store(red, Lanes::Add(Lanes::Load(red), Channel<Lanes, 16>(pixels)));
+    Lanes::Store(green, Lanes::Add(Lanes::Load(green), Channel<Lanes, 8>(pixels)));
+    Lanes::Store(blue, Lanes::Add(Lanes::Load(blue), Channel<Lanes, 0>(pixels)));
+  }
+
+  // The averages of the sums (pixels, fourth byte 0), then sums += entering − leaving.
+  static V Step(int32_t* red, int32_t* green, int32_t* blue, V entering, V leaving, const Division& division) {
+    const V redSums = Lanes::Load(red);
+    const V greenSums = Lanes::Load(green);
+    const V blueSums = Lanes::Load(blue);
+    Lanes::Store(red, Lanes::Add(redSums, Lanes::Sub(Channel<Lanes, 16>(entering), Channel<Lanes, 16>(leaving))));
+    Lanes::Store(green, Lanes::Add(greenSums, Lanes::Sub(Channel<Lanes, 8>(entering), Channel<Lanes, 8>(leaving))));
+    Lanes::Store(blue, Lanes::Add(blueSums, Lanes::Sub(Channel<Lanes, 0>(entering), Channel<Lanes, 0>(leaving))));
+    return Averages(redSums, greenSums, blueSums, division);
+  }
+
+  static void AddTimes(int32_t& red, int32_t& green, int32_t& blue, const uint8_t* pixel, int32_t count) {
+    red += count * pixel[2];
+    green += count * pixel[1];
+    blue += count * pixel[0];
+  }
+
+  // The horizontal window's sums of the pixel before a block, one channel a register.
+  struct Window {
+    V red;
+    V green;
+    V blue;
+  };
+  static Window StartWindow(const uint8_t* averages, int32_t width, int32_t r) {
+    return {Lanes::Set(WindowSumBeforeTheRow<Lanes, 16>(averages, width, r, 0xFF)),
+            Lanes::Set(WindowSumBeforeTheRow<Lanes, 8>(averages, width, r, 0xFF)),
+            Lanes::Set(WindowSumBeforeTheRow<Lanes, 0>(averages, width, r, 0xFF))};
+  }
+  [[gnu::always_inline]] static V Horizontal(Window& window, V entering, V leaving, const Division& division) {
+    const V red = AdvanceWindow<Lanes>(window.red, Lanes::Sub(Channel<Lanes, 16>(entering), Channel<Lanes, 16>(leaving)));
+    const V green = AdvanceWindow<Lanes>(window.green, Lanes::Sub(Channel<Lanes, 8>(entering), Channel<Lanes, 8>(leaving)));
+    const V blue = AdvanceWindow<Lanes>(window.blue, Lanes::Sub(Channel<Lanes, 0>(entering), Channel<Lanes, 0>(leaving)));
+    return Averages(red, green, blue, division);
+  }
+
+  // The r = 1 case: the averages of windows of three, left, middle and right
+  // holding each window's averages, added as they lie.
+  static V AveragesOfThree(V left, V middle, V right, const Division& division) {
+    const auto sum = [&](auto channel) { return Lanes::Add(Lanes::Add(channel(left), channel(middle)), channel(right)); };
+    return Averages(sum(&Channel<Lanes, 16>), sum(&Channel<Lanes, 8>), sum(&Channel<Lanes, 0>), division);
+  }
+
+  static V DivideLanes(V sums, const Division& division) { return division.Divide(sums); }
+};
+
+}  // namespace
