@@ -1,7 +1,12 @@
 # kwz_plugin(NAME sources...): a host plug-in shared library whose one export is
 # REALPluginMain. Plug-in code is built without exceptions and RTTI, so that no
-# exception of the language can reach the host.
-set(KWZ_PLUGIN_COMPILE_OPTIONS -fno-exceptions -fno-rtti -fvisibility=hidden -fvisibility-inlines-hidden)
+# exception of the language can reach the host; every function and datum in a
+# section of its own, so that the linker drops what nothing uses (--gc-sections);
+# source paths recorded relative to the tree, so that the debug information (and
+# the debug link that names it) is the same in every checkout.
+set(KWZ_PLUGIN_COMPILE_OPTIONS -fno-exceptions -fno-rtti -fvisibility=hidden -fvisibility-inlines-hidden
+  -ffunction-sections -fdata-sections
+  -ffile-prefix-map=${PROJECT_SOURCE_DIR}/= -ffile-prefix-map=${PROJECT_BINARY_DIR}/=)
 
 function(kwz_plugin_code target)
   target_compile_options(${target} PRIVATE ${KWZ_PLUGIN_COMPILE_OPTIONS})
@@ -38,5 +43,5 @@ function(kwz_plugin name)
       target_link_options(${name} PRIVATE -Wl,--no-undefined)
     endif()
   endif()
-  target_compile_options(${name} PRIVATE -ffunction-sections -fdata-sections)
+  kwz_release_file(${name})
 endfunction()

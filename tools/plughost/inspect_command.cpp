@@ -6,7 +6,10 @@
 #include "commands.h"
 #include "errors.h"
 #include "inspect_report.h"
+#include "file_io.h"
+#include "pe_file.h"
 #include "plugin_session.h"
+#include "version_resource.h"
 #include "simhost/host.h"
 
 namespace plughost {
@@ -37,10 +40,22 @@ int RunInspect(const ParsedCommand& command) {
   simhost::SetHostVersion(hostVersion);
 
   InspectReport report;
+  report.plugin = path;
+  report.hostVersion = hostVersion;
+  report.version = ReadVersionResource(path);
+#if !defined(_WIN32)
+  // This build loads native libraries only: of a Windows image it shows what the
+  // file itself says.
+  const std::string bytes = ReadWholeFile(path);
+  if (LooksLikePeFile(bytes)) {
+    report.unloadedImage = ReadPeFile(bytes);
+    if (!report.unloadedImage) Fail(path + " is a damaged Windows image (its headers point outside the file)");
+    std::cout << (command.HasFlag("--json") ? InspectJson(report) : InspectText(report));
+    return std::cout.flush() ? kExitSuccess : kExitFailure;
+  }
+#endif
   {
     StartedPlugin plugin(path);
-    report.plugin = path;
-    report.hostVersion = hostVersion;
     report.registrations = simhost::Registrations();
     report.announcedVersions = simhost::AnnouncedVersions();
     report.lookups = SummarizeLookups(simhost::Lookups());

@@ -1,7 +1,11 @@
 // inspect --json: the same report as one JSON document, for scripts.
 //
-// {"plugin", "hostVersion", "classes": [...], "classExtensions": [...],
+// {"plugin", "hostVersion", "version", "classes": [...], "classExtensions": [...],
 //  "modules": [...], "host": {"announcedVersions", "lookups"}, "problems"}
+// "version" is null for a file without a version resource, else {"fileVersion",
+// "productVersion", "strings": {name: value}}. A Windows image that this build
+// cannot load gives {"plugin", "windowsImage": {"machine", "bits", "dll",
+// "exports", "imports"}, "version"} instead.
 // Flag words are hex strings as in the text ("0x40004"); counts are as the host
 // received them, lists hold what it read.
 #include <sstream>
@@ -104,11 +108,39 @@ void Registrations(std::ostream& out, const InspectReport& report, RegistrationK
         [&](const Registration& r, const std::string& indent) { RegistrationObject(out, r, indent); });
 }
 
+std::string Version(const std::optional<VersionResource>& version) {
+  if (!version) return "null";
+  std::string json = "{\"fileVersion\": " + JsonString(DottedVersion(version->fileVersion)) +
+                     ", \"productVersion\": " + JsonString(DottedVersion(version->productVersion)) + ", \"strings\": {";
+  for (size_t i = 0; i < version->strings.size(); ++i) {
+    json += (i > 0 ? ", " : "") + JsonString(version->strings[i].first) + ": " + JsonString(version->strings[i].second);
+  }
+  return json + "}}";
+}
+
+std::string Names(const std::vector<std::string>& names) {
+  std::string json = "[";
+  for (size_t i = 0; i < names.size(); ++i) json += (i > 0 ? ", " : "") + JsonString(names[i]);
+  return json + "]";
+}
+
+std::string UnloadedImage(const InspectReport& report) {
+  const PeFile& image = *report.unloadedImage;
+  std::ostringstream out;
+  out << "{\n  \"plugin\": " << JsonString(report.plugin) << ",\n  \"windowsImage\": {\"machine\": "
+      << JsonString(MachineName(image.machine)) << ", \"bits\": " << (image.pe32Plus ? 64 : 32)
+      << ", \"dll\": " << Bool(image.dll) << ", \"exports\": " << Names(image.exports)
+      << ", \"imports\": " << Names(image.imports) << "},\n  \"version\": " << Version(report.version) << "\n}\n";
+  return out.str();
+}
+
 }  // namespace
 
 std::string InspectJson(const InspectReport& report) {
+  if (report.unloadedImage) return UnloadedImage(report);
   std::ostringstream out;
   out << "{\n  \"plugin\": " << JsonString(report.plugin) << ",\n  \"hostVersion\": " << Number(report.hostVersion);
+  out << ",\n  \"version\": " << Version(report.version);
   out << ",\n  \"classes\": ";
   Registrations(out, report, RegistrationKind::Class);
   out << ",\n  \"classExtensions\": ";

@@ -27,4 +27,9 @@ std::string Number(double value) {
   return std::string(buffer, result.ptr);
 }
 
+std::string ImageKind(const PeFile& image) {
+  return std::string("A ") + (image.pe32Plus ? "64" : "32") + "-bit Windows " + (image.dll ? "DLL" : "program") +
+         " (machine " + MachineName(image.machine) + ")";
+}
+
 }  // namespace plughost

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "pe_file.h"
 #include "simhost/host.h"
 
 namespace plughost {
@@ -19,6 +21,10 @@ struct EntryLookup {
 
 struct InspectReport {
   std::string plugin;
+  // A Windows image that this build cannot load (natively): what its bytes say.
+  // The fields below but version are then empty.
+  std::optional<PeFile> unloadedImage;
+  std::optional<VersionResource> version;  // none when the file has none
   double hostVersion;
   std::vector<simhost::Registration> registrations;  // in the order received
   std::vector<int32_t> announcedVersions;
@@ -34,5 +40,7 @@ const char* AccessorKind(PropertyAccessor accessor);  // "host", "function" or "
 bool HostStored(const simhost::CapturedProperty& property);  // both accessors are the host's
 std::string Hex(uint32_t word);                              // "0x40004"
 std::string Number(double value);                            // shortest form that reads back
+// "A 32-bit Windows DLL (machine i386)".
+std::string ImageKind(const PeFile& image);
 
 }  // namespace plughost

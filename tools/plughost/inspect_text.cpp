@@ -125,11 +125,48 @@ void Section(std::ostream& out, const InspectReport& report, RegistrationKind ki
   }
 }
 
+
+void Version(std::ostream& out, const std::optional<VersionResource>& version) {
+  if (!version) {
+    out << "Version resource: none\n";
+    return;
+  }
+  out << "Version resource: file version " << DottedVersion(version->fileVersion) << ", product version "
+      << DottedVersion(version->productVersion) << "\n";
+  for (const auto& [name, value] : version->strings) {
+    std::string label = name;
+    if (label.size() < 18) label.resize(18, ' ');
+    out << "  " << label << value << "\n";
+  }
+}
+
+// A Windows image that this build cannot load: what its file says.
+std::string UnloadedImage(const InspectReport& report) {
+  const PeFile& image = *report.unloadedImage;
+  std::ostringstream out;
+  out << "Plug-in " << report.plugin << "\n" << ImageKind(image)
+      << ": this build of plughost loads native libraries only; plughost.exe on Windows\n"
+      << "(or under Wine) shows what it registers.\n";
+  auto list = [&](const char* label, const std::vector<std::string>& names) {
+    out << "  " << label;
+    if (names.empty()) out << " none";
+    for (size_t i = 0; i < names.size(); ++i) out << (i > 0 ? ", " : " ") << names[i];
+    out << "\n";
+  };
+  list("Exports:", image.exports);
+  list("Imports from:", image.imports);
+  Version(out, report.version);
+  return out.str();
+}
+
 }  // namespace
 
 std::string InspectText(const InspectReport& report) {
+  if (report.unloadedImage) return UnloadedImage(report);
   std::ostringstream out;
-  out << "Plug-in " << report.plugin << "\nHost version " << Number(report.hostVersion) << "\n\n";
+  out << "Plug-in " << report.plugin << "\nHost version " << Number(report.hostVersion) << "\n";
+  Version(out, report.version);
+  out << "\n";
   if (report.registrations.empty()) out << "Nothing was registered.\n\n";
   Section(out, report, RegistrationKind::Class, &Class);
   Section(out, report, RegistrationKind::ClassExtension, &Extension);
