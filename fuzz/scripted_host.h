@@ -5,20 +5,32 @@
 // newPicture, the graphics getter and the method lookup yield anything, and what
 // Width and Height read as.
 //
+// It is a host of its own beside the simulated host (which only loads the plug-in
+// and takes its registration): it serves, through its own resolver, the entries
+// Veilpix calls during BlurKWZ, keeps the objects of one call in a small table and
+// at the end of the call forgets only what that call made, so that one fuzz input
+// costs little beyond the plug-in's own work. It records no calls: it counts
+// newPicture and lock calls, and keeps the names of the last calls for the message
+// of a failure. Handles are numbers, never handed out twice and never addresses of
+// anything, so that a handle kept from an earlier call is never taken for a live
+// object and reading through one crashes.
+//
 // The host is honest about its own memory: whatever it describes, it backs with
 // exactly the bytes it describes (bitmap rows of the stated stride, rows of the
 // image's width, a row table of the image's height), from the lock until its
 // unlock, when they are freed. Anything a plug-in reads or writes past that, or
 // after the unlock, is its own fault (the sanitizers see it).
 //
-// Rules the host checks as it goes, each breach a ledger problem (LedgerReport):
-// a lock, unlock, cache clearing, graphics or property request on something that
-// is not a live picture; an unlock without an open lock; newPicture with a size
-// of 0 or less or a depth other than 32; a cache clearing while the picture's
+// Rules the host checks as it goes, each breach a problem of the call (EndCall):
+// a reference added to or dropped from something that is not a live object; a
+// lock, unlock, cache clearing, graphics or property request on something that is
+// not a live picture; an unlock without an open lock; newPicture with a size of 0
+// or less or a depth other than 32; a cache clearing while the picture's
 // description is locked; the drawing method looked up under another declaration;
 // drawing with objects that are not alive; pixels of a picture that is not a new
-// picture written while locked; a picture released while locked. The ledger also
-// reports description locks still open.
+// picture written while locked; a picture released while locked. At the end of
+// the call it also reports objects left with other references than expected,
+// description locks still open and scratch blocks (GlobalAlloc) still alive.
 //
 // Each answer is read when the plug-in's call arrives; once the script is used up
 // every answer is the first of its choices (a failure, mostly).
@@ -26,71 +38,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
-#include "simhost/host.h"
+#include "frame/host_abi.h"
+#include "script.h"
 
-namespace simhost {
-
-// ---- Scripts: the same fields read from bytes or written as bytes ----
-
-class ScriptReader {
- public:
-  ScriptReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  uint8_t Next() { return position_ < size_ ? data_[position_++] : 0; }
-  bool Exhausted() const { return position_ >= size_; }
-
- private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t position_ = 0;
-};
-
-class ScriptWriter {
- public:
-  void Put(uint8_t byte) { bytes.push_back(byte); }
-  std::vector<uint8_t> bytes;
-};
-
-// One choice among count (0 .. count - 1): one byte.
-inline void Choice(ScriptReader& in, uint8_t& value, uint8_t count) { value = static_cast<uint8_t>(in.Next() % count); }
-inline void Choice(ScriptWriter& out, uint8_t& value, uint8_t /*count*/) { out.Put(value); }
-
-// A size or count: one byte; -4 .. 43 directly, or one of the extremes below.
-inline constexpr int32_t kScriptExtremes[] = {INT32_MAX, INT32_MIN, 0x40000000, 0x20000000, 0x3FFFFFFF, 65536,
-                                              65537,     16777216,  -1,         -65536,     1000,       4096,
-                                              0x7FFFFFF0, 2047,     32767,      0x10000001};
-constexpr int32_t kScriptSmallLow = -4;
-constexpr int32_t kScriptSmallCount = 240;  // bytes 0 .. 239 stand for -4 .. 43, repeating
-constexpr int32_t kScriptSmallSpan = 48;
-
-inline void Size(ScriptReader& in, int32_t& value) {
-  const uint8_t byte = in.Next();
-  value = byte < kScriptSmallCount ? kScriptSmallLow + byte % kScriptSmallSpan : kScriptExtremes[byte - kScriptSmallCount];
-}
-inline void Size(ScriptWriter& out, int32_t& value) {
-  if (value >= kScriptSmallLow && value < kScriptSmallLow + kScriptSmallSpan) {
-    out.Put(static_cast<uint8_t>(value - kScriptSmallLow));
-    return;
-  }
-  for (uint8_t i = 0; i < 16; ++i) {
-    if (kScriptExtremes[i] == value) {
-      out.Put(static_cast<uint8_t>(kScriptSmallCount + i));
-      return;
-    }
-  }
-  out.Put(0);  // not expressible: the smallest size
-}
-
-// Eight bytes, little-endian.
-inline void Raw64(ScriptReader& in, uint64_t& value) {
-  value = 0;
-  for (int i = 0; i < 8; ++i) value |= static_cast<uint64_t>(in.Next()) << (8 * i);
-}
-inline void Raw64(ScriptWriter& out, uint64_t& value) {
-  for (int i = 0; i < 8; ++i) out.Put(static_cast<uint8_t>(value >> (8 * i)));
-}
+namespace scripted {
 
 // ---- The host's answers ----
 
@@ -186,30 +141,43 @@ inline void WriteProperty(ScriptWriter& out, PropertyAnswer answer) { Visit(out,
 
 // ---- Serving ----
 
-struct FuzzedHostOptions {
+struct HostOptions {
   // Bitmap rows are backed up to the next multiple of 4 bytes, as a Windows 2000
   // host's are (a plug-in there rounds the stride up).
   bool windows2000Rows = false;
   // RuntimeGraphicsDrawPicture is offered.
   bool offerRuntimeDrawing = true;
   // The most bytes the host backs one description with; beyond, the lock fails.
-  size_t largestBacking = size_t{4} << 20;
+  // 256 KB (64 K pixels, rows up to 4096 pixels 16 high): every row length and
+  // column turn of the engine, while the blur of one picture stays short enough
+  // for tens of thousands of inputs a second.
+  size_t largestBacking = size_t{256} << 10;
 };
 
-// Serves every picture entry (and RuntimeGraphicsDrawPicture) from script from
-// now on. Call after every Reset(); script must outlive the run.
-void ServeFuzzedPictures(ScriptReader* script, const FuzzedHostOptions& options);
+// The resolver to hand to REALPluginMain: the entries of this host, and every
+// other name (registration) as fallback answers it.
+HostResolver Resolver(HostResolver fallback);
 
-// A picture of the fuzzed host, as project code holds it: one reference for the
-// caller. Its size is what "of picture" answers use.
-HostObject CreateFuzzedPicture(int32_t width, int32_t height, int32_t depth);
-// True for a picture that newPicture made since ServeFuzzedPictures.
-bool IsNewFuzzedPicture(const void* handle);
-// newPicture calls and description lock calls (of either entry) since then.
-int FuzzedNewPictureCalls();
-int FuzzedLockCalls();
-// Frees what the host still backs (after a run that left locks open) and forgets
-// its pictures; the objects themselves go with Reset().
-void ReleaseFuzzedPictures();
+// Starts one call: answers are read from script (which must outlive the call)
+// under options, and GlobalAlloc request nth from now on fails (0: none), once or
+// from then on.
+void BeginCall(ScriptReader* script, const HostOptions& options, uint64_t failingScratchRequest,
+               bool scratchFailsFromThenOn);
 
-}  // namespace simhost
+// A picture as project code holds it: one reference for the caller. Its size is
+// what "of picture" answers use.
+HostObject CreatePicture(int32_t width, int32_t height, int32_t depth);
+// True for a picture that newPicture made during this call.
+bool IsNewPicture(const void* handle);
+// newPicture calls and description lock calls (of either entry) during this call.
+int NewPictureCalls();
+int LockCalls();
+
+// Ends the call: every problem found, plus one line per object still alive that
+// is not in owned or whose reference count differs from its entry, per open
+// description lock and per scratch block alive; empty when the call was clean.
+// Then drops the owned references, frees whatever the host still backs and
+// forgets the call's objects.
+std::vector<std::string> EndCall(const std::vector<std::pair<const void*, int>>& owned);
+
+}  // namespace scripted
