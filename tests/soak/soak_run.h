@@ -17,7 +17,13 @@ namespace soak {
 
 constexpr int64_t kCallsPerCheckpoint = 1000;
 
-inline int64_t SoakCalls(int64_t calls) {
+#if !defined(KWZ_SOAK_DEFAULT_CALLS)
+#define KWZ_SOAK_DEFAULT_CALLS 100000
+#endif
+
+// KWZ_SOAK_CALLS, or 100,000 (fewer in a sanitizer build); at least two checkpoints.
+inline int64_t SoakCalls() {
+  int64_t calls = KWZ_SOAK_DEFAULT_CALLS;
   if (const char* text = std::getenv("KWZ_SOAK_CALLS")) calls = std::strtoll(text, nullptr, 10);
   return calls < 2 * kCallsPerCheckpoint ? 2 * kCallsPerCheckpoint : calls;
 }

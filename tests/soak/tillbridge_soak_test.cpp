@@ -182,7 +182,7 @@ TEST(TillbridgeSoak, MembersOverALongRun) {
   plugin.Start();
   ASSERT_EQ(simhost::Registrations().size(), 7u);
   const std::vector<Member> members = AllMembers();
-  const int64_t calls = soak::SoakCalls(100000);
+  const int64_t calls = soak::SoakCalls();
   std::mt19937_64 random(soak::SoakSeed());
   soak::GrowthWatch watch("Tillbridge members");
   for (int64_t n = 1; n <= calls; ++n) {

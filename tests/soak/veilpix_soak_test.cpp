@@ -278,7 +278,7 @@ bool BlurAndCheck(const Copy& copy, const Call& call, int64_t callNumber) {
 TEST_F(VeilpixSoak, BlurKWZOverALongRun) {
   LoadCopy(copies_[0], PictureForm::Bitmap);
   LoadCopy(copies_[1], PictureForm::RowTable);
-  const int64_t calls = soak::SoakCalls(100000);
+  const int64_t calls = soak::SoakCalls();
   std::mt19937_64 random(soak::SoakSeed());
   soak::GrowthWatch watch("Veilpix BlurKWZ");
   int64_t compared = 0;
