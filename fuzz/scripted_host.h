@@ -176,8 +176,8 @@ int LockCalls();
 // Ends the call: every problem found, plus one line per object still alive that
 // is not in owned or whose reference count differs from its entry, per open
 // description lock and per scratch block alive; empty when the call was clean.
-// Then drops the owned references, frees whatever the host still backs and
-// forgets the call's objects.
+// Then frees whatever the host still backs and forgets the call's objects, the
+// owned references with them.
 std::vector<std::string> EndCall(const std::vector<std::pair<const void*, int>>& owned);
 
 }  // namespace scripted
