@@ -59,15 +59,6 @@ const char* const kEntriesThatMayBeMissing[] = {"PluginNewInstance", "RuntimeRai
 const char* const kCallsThatMayFail[] = {"PluginNewInstance", "REALBuildString",
                                          "RuntimeArrayCreateSingleDimBoundedArray"};
 
-const char* NilMessage(Behaviour behaviour) {
-  switch (behaviour) {
-    case Behaviour::RequireProduct:
-    case Behaviour::RequireProductReturnNil: return "product is nil";
-    case Behaviour::RequirePayment: return "payment is nil";
-    default: return nullptr;
-  }
-}
-
 MemberValue AssignedValue(const std::string& declaration, HostObject object) {
   const std::string integer = "as integer";
   if (declaration.size() >= integer.size() &&
@@ -156,7 +147,7 @@ void CallOnce(const Member& member, std::mt19937_64& random, int64_t callNumber)
   simhost::ClearCallFailures();
 
   const std::vector<simhost::RaisedException> raised = simhost::RaisedExceptions();
-  const char* message = NilMessage(m.behaviour);
+  const char* message = storetest::NilMessage(m.behaviour);
   const bool checksNil = message != nullptr && m.objectParameters > 0 && nilArgument;
   if (!checksNil) {
     EXPECT_EQ(raised.size(), raisedBefore) << "raised where nothing is to be raised";
