@@ -11,7 +11,7 @@
 namespace {
 
 // Asks for flag bit 0x4 under hosts of version 2010.029 or later.
-constexpr uint32_t kBlurFlags = 0x40000;
+constexpr uint32_t kBlurFlags = kFlagAsksFor04;
 
 MethodDefinition gPictureMethods[] = {
     {reinterpret_cast<PluginFunction>(&BlurKWZ), nullptr, "BlurKWZ(Radius as double) as picture", kBlurFlags},

@@ -18,8 +18,8 @@ constexpr int64_t kLargestRowBytes = 2147483647;
 
 // Both drawing functions: the graphics object, the picture, then destination and
 // source rectangles.
-using DrawPictureFunction = void (*)(HostObject graphics, HostObject picture, int32_t x, int32_t y, int32_t w,
-                                     int32_t h, int32_t sx, int32_t sy, int32_t sw, int32_t sh);
+using DrawPictureFunction = void(KWZ_CDECL*)(HostObject graphics, HostObject picture, int32_t x, int32_t y, int32_t w,
+                                            int32_t h, int32_t sx, int32_t sy, int32_t sw, int32_t sh);
 
 int32_t IntegerProperty(HostObject picture, const char* name) {
   int32_t value = 0;
@@ -98,8 +98,8 @@ bool CopyRowTableImage(HostObject destination, HostObject source, int32_t x, int
   if (sw != w || sh != h || x != 0 || y != 0 || sx != 0 || sy != 0) return false;
   PictureDescription sourceDescription{};
   PictureDescription destinationDescription{};
-  if (!REALLockPictureDescription(source, &sourceDescription, kPictureTypeRowTable)) return false;
-  if (!REALLockPictureDescription(destination, &destinationDescription, kPictureTypeRowTable)) {
+  if (!REALLockPictureDescription(source, HostDescription(&sourceDescription), kPictureTypeRowTable)) return false;
+  if (!REALLockPictureDescription(destination, HostDescription(&destinationDescription), kPictureTypeRowTable)) {
     unlockPictureDescription(source);
     return false;
   }

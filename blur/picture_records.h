@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "frame/host_abi.h"
+
 // Description types the system uses.
 constexpr int32_t kPictureTypeBitmap = 7;     // data: a GDI bitmap handle
 constexpr int32_t kPictureTypeRowTable = 10;  // data: a RowTableImage
@@ -33,6 +35,11 @@ static_assert(offsetof(PictureDescription, height) == 12, "");
 static_assert(offsetof(PictureDescription, hostWord16) == 16, "");
 static_assert(offsetof(PictureDescription, hostWord20) == 20, "");
 #endif
+
+// The description's address as the host's lock entries take it.
+inline HostPictureDescription HostDescription(PictureDescription* description) {
+  return reinterpret_cast<HostPictureDescription>(description);
+}
 
 // ---- RowTableImage: the host's record, read field by field at its byte offsets ----
 // Every other byte of the record is the host's and is never read or written.

@@ -136,7 +136,8 @@ AccessPathLatch OutputAccessPath() { return gOutputLatch; }
 bool LockSourceBitmap(BitmapSurface* surface, HostObject picture, bool allowConversion) {
   if (gSourceLatch == kAccessPathRowTable) return false;
   *surface = BitmapSurface{};
-  if (picture != nullptr && REALLockPictureDescription(picture, &surface->description, kPictureTypeBitmap)) {
+  if (picture != nullptr &&
+      REALLockPictureDescription(picture, HostDescription(&surface->description), kPictureTypeBitmap)) {
     if (surface->description.type == kPictureTypeRowTable) {
       // This host keeps row-table images: no conversion, the other form serves it.
       unlockPictureDescription(picture);
@@ -172,7 +173,7 @@ bool LockSourceRowTable(RowTableSurface* surface, HostObject picture) {
   if (picture == nullptr) return false;
   // A host without the entry takes no lock, and so is given no unlock.
   if (!HostOffersEntry("lockPictureDescription")) return false;
-  lockPictureDescription(picture, &surface->description);
+  lockPictureDescription(picture, HostDescription(&surface->description));
   if (surface->description.type != kPictureTypeRowTable) {
     unlockPictureDescription(picture);
     return false;
@@ -198,7 +199,7 @@ bool CreateOutputBitmap(BitmapSurface* surface, int32_t width, int32_t height) {
   if (width <= 0 || height <= 0) return false;
   surface->picture = newPicture(width, height, 32);
   if (surface->picture == nullptr) return false;
-  if (!REALLockPictureDescription(surface->picture, &surface->description, kPictureTypeBitmap)) {
+  if (!REALLockPictureDescription(surface->picture, HostDescription(&surface->description), kPictureTypeBitmap)) {
     REALUnlockObject(surface->picture);
     surface->picture = nullptr;
     return false;
@@ -231,7 +232,7 @@ bool CreateOutputRowTable(RowTableSurface* surface, int32_t width, int32_t heigh
     CleanUpOutput(surface);
     return false;
   }
-  lockPictureDescription(surface->picture, &surface->description);
+  lockPictureDescription(surface->picture, HostDescription(&surface->description));
   surface->descriptionLocked = true;
   if (surface->description.type != kPictureTypeRowTable) {
     CleanUpOutput(surface);

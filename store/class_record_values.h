@@ -10,17 +10,19 @@
 
 // Every record is laid out in the version 9 layout of the plug-in interface.
 constexpr int32_t kRecordVersion = kPluginInterfaceVersion;
-constexpr uint32_t kClassFlags = 0x4;
-constexpr uint32_t kMemberFlags = 0x4;
+constexpr uint32_t kClassFlags = kFlag04;
+constexpr uint32_t kMemberFlags = kFlag04;
 // The parameterless constructors of the product and the transaction.
-constexpr uint32_t kPlainConstructorFlags = 0x84;
+constexpr uint32_t kPlainConstructorFlags = kFlag04 | kFlag80;
+// The Handle property.
+constexpr uint32_t kHandleFlags = kFlag04 | kFlag02;
 // Room for Handle; registration rounds it up to 16.
 constexpr int32_t kHandleInstanceDataSize = 8;
 
 // "Handle as Integer", read and written by the host itself at byte offset 0 of the
 // instance data; nothing in the plug-in reads or writes it.
 constexpr PropertyDefinition HandleProperty() {
-  return PropertyDefinition{0, "Handle", "Integer", 0x6, kHostAccessor, kHostAccessor, 0, {0, 0, 0}};
+  return PropertyDefinition{0, "Handle", "Integer", kHandleFlags, kHostAccessor, kHostAccessor, 0, {0, 0, 0}};
 }
 
 // The record count of a static member array, as the host's signed count.

@@ -3,10 +3,11 @@
 
 #include "frame/host_entries.h"
 
+// Written by ReadHostVersion during REALPluginMain; never reset.
 double HostVersion = 0.0;
 
 void ReadHostVersion() {
-  auto readVersion = reinterpret_cast<double (*)()>(AskHostResolver("REALGetRBVersion"));
+  auto readVersion = reinterpret_cast<HostFunction<double>>(AskHostResolver("REALGetRBVersion"));
   if (readVersion != nullptr) {
     HostVersion = readVersion();
   }
@@ -14,7 +15,7 @@ void ReadHostVersion() {
 
 extern "C" void KWZ_CDECL REALPluginMain(HostResolver resolver) {
   StoreHostResolver(resolver);
-  auto announceVersion = reinterpret_cast<void (*)(int32_t)>(AskHostResolver("RegisterPluginVersion"));
+  auto announceVersion = reinterpret_cast<HostFunction<void, int32_t>>(AskHostResolver("RegisterPluginVersion"));
   if (announceVersion != nullptr) {
     announceVersion(kPluginInterfaceVersion);
   }

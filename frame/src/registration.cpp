@@ -7,8 +7,6 @@
 namespace {
 
 constexpr double kFlagAdaptationVersion = 2010.029;
-constexpr uint32_t kAsksForBit4 = 0x40000;
-constexpr uint32_t kAsksForBit8 = 0x80000;
 
 template <typename Record>
 void AdaptListFlags(Record* records, int32_t count) {
@@ -31,10 +29,10 @@ void RegisterClassAligned(ClassDefinition* definition) {
 }
 
 uint32_t AdaptFlagWord(uint32_t flags) {
-  if ((flags & (kAsksForBit4 | kAsksForBit8)) == 0) return flags;
+  if ((flags & (kFlagAsksFor04 | kFlagAsksFor08)) == 0) return flags;
   if (!(HostVersion >= kFlagAdaptationVersion)) return flags;  // older host, or NaN
-  if ((flags & kAsksForBit4) != 0) flags |= 0x4;
-  if ((flags & kAsksForBit8) != 0) flags |= 0x8;
+  if ((flags & kFlagAsksFor04) != 0) flags |= kFlag04;
+  if ((flags & kFlagAsksFor08) != 0) flags |= kFlag08;
   return flags;
 }
 

@@ -7,15 +7,13 @@
 
 #include "frame/host_abi.h"
 
-struct PictureDescription;
-
 extern "C" {
 
 // The arguments a test passes to a wrapper; each wrapper takes the ones it needs.
 struct ProbeArgs {
   HostObject object;
   HostString text;
-  PictureDescription* description;
+  HostPictureDescription description;
   ClassDefinition* classDefinition;
   ModuleDefinition* moduleDefinition;
   const char* name;

@@ -6,15 +6,27 @@
 // yields the fallback named on it and calls nothing. A wrapper called before
 // REALPluginMain stored a resolver yields its fallback too.
 //
+// Threads: every function here runs on the host's thread, one call at a time
+// (host_abi.h), and takes no lock. The resolver copy is written once, by
+// REALPluginMain through StoreHostResolver. A cache slot is one pointer-sized
+// word, written only by its own wrapper (or HostOffersEntry) and only while it is
+// null, with the resolver's answer for that entry's name; it is never reset.
+//
+// Calling convention: the wrappers are ordinary functions of the plug-in. The
+// entry points they call, the resolver and the three entries looked up directly
+// are called as KWZ_CDECL functions (HostFunction, host_abi.h), with the wrapper's
+// arguments unchanged and in the same order. A boolean result is read as a C++
+// bool (on 32-bit x86 the low byte of EAX); how wide the host's own boolean is, is
+// not documented here.
+//
 // Ownership: an object or string a wrapper returns comes with one reference that
-// belongs to the caller, who drops it or hands it on as a method result.
+// belongs to the caller, who drops it or hands it on as a method result. A record
+// passed to a registration wrapper stays the plug-in's static data (host_abi.h).
 #pragma once
 
 #include <cstdint>
 
 #include "frame/host_abi.h"
-
-struct PictureDescription;  // the blur plug-in's picture records define it
 
 // One lazily bound entry point: its name and the cached address (null until the
 // first successful lookup, never reset).
@@ -23,11 +35,14 @@ struct HostEntry {
   void* address;
 };
 
-// Stores the process-wide resolver; REALPluginMain does this first.
+// Stores the process-wide resolver; REALPluginMain does this first, and nothing
+// else calls it.
 void StoreHostResolver(HostResolver resolver);
 
 // Asks the stored resolver for an entry directly, with no cache: the three entries
-// the system looks up on every use go through here. Null without a resolver.
+// the system looks up on every use (RegisterPluginVersion, REALGetRBVersion,
+// RuntimeGraphicsDrawPicture) go through here. The caller casts the address to the
+// HostFunction of the entry's signature. Null without a resolver.
 void* AskHostResolver(const char* entryName);
 
 // ---- Entry points used by Veilpix ----
@@ -36,12 +51,13 @@ void* AskHostResolver(const char* entryName);
 void REALLockObject(HostObject object);
 // Drops one reference. Missing: nothing happens.
 void REALUnlockObject(HostObject object);
-// Locks picture and fills description in the requested type (7 or 10); the host
-// may answer another type. Missing: false, description untouched.
-bool REALLockPictureDescription(HostObject picture, PictureDescription* description, int32_t type);
-// Fills description in the host's own form; the caller cleared it beforehand.
-// Missing: nothing is filled in.
-void lockPictureDescription(HostObject picture, PictureDescription* description);
+// Locks picture and fills the caller's description record in the requested type
+// (7 or 10); the host may answer another type. Missing: false, description
+// untouched.
+bool REALLockPictureDescription(HostObject picture, HostPictureDescription description, int32_t type);
+// Fills the caller's description record in the host's own form; the caller
+// cleared it beforehand. Missing: nothing is filled in.
+void lockPictureDescription(HostObject picture, HostPictureDescription description);
 // Ends a lock taken by either lock entry. Missing: nothing happens.
 void unlockPictureDescription(HostObject picture);
 // A new picture of that size and depth; the caller owns its one reference.

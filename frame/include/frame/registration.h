@@ -1,4 +1,8 @@
-// Adjusting declaration records in place just before they go to the host.
+// Adjusting declaration records in place just before they go to the host. These
+// are the only writes to a record after its static initialiser (host_abi.h): each
+// deliverable's RegisterDefinitions makes them, during REALPluginMain, on the
+// host's thread, immediately before it registers the record. Nothing changes a
+// record once it is registered.
 #pragma once
 
 #include <cstdint>
@@ -11,9 +15,10 @@
 // the plug-in's static data.
 void RegisterClassAligned(ClassDefinition* definition);
 
-// Under a host of version 2010.029 or later (HostVersion), bit 0x40000 adds 0x4 and
-// bit 0x80000 adds 0x8; no bit is ever cleared. Older hosts, and a version that is
-// not a number, get the word unchanged.
+// Under a host of version 2010.029 or later (HostVersion), kFlagAsksFor04 (0x40000)
+// adds kFlag04 (0x4) and kFlagAsksFor08 (0x80000) adds kFlag08 (0x8); no bit is
+// ever cleared. Older hosts, and a version that is not a number, get the word
+// unchanged.
 uint32_t AdaptFlagWord(uint32_t flags);
 
 // Replaces, in place, the class's flags and the flags of every record in methods,
