@@ -336,14 +336,21 @@ bool AnswerLock(HostObject handle, PictureDescription* description, const char* 
   return true;
 }
 
-bool LockPictureDescriptionTypedEntry(HostObject picture, PictureDescription* description, int32_t) {
-  Called("REALLockPictureDescription");
-  return AnswerLock(picture, description, "REALLockPictureDescription");
+// The entries take the description as the frame declares it, an opaque pointer
+// (a call through another function type is undefined); it is the plug-in's
+// PictureDescription record.
+PictureDescription* RecordOf(HostPictureDescription description) {
+  return reinterpret_cast<PictureDescription*>(description);
 }
 
-void LockPictureDescriptionEntry(HostObject picture, PictureDescription* description) {
+bool LockPictureDescriptionTypedEntry(HostObject picture, HostPictureDescription description, int32_t) {
+  Called("REALLockPictureDescription");
+  return AnswerLock(picture, RecordOf(description), "REALLockPictureDescription");
+}
+
+void LockPictureDescriptionEntry(HostObject picture, HostPictureDescription description) {
   Called("lockPictureDescription");
-  if (!AnswerLock(picture, description, "lockPictureDescription")) {
+  if (!AnswerLock(picture, RecordOf(description), "lockPictureDescription")) {
     // Nothing filled in, but the call is a lock all the same: it takes an unlock.
     Object* p = Find(picture);
     if (p != nullptr && p->references > 0 && p->kind == Kind::Picture) OpenLock(*p);
@@ -499,9 +506,8 @@ void BeginCall(ScriptReader* script, const HostOptions& options, uint64_t failin
   host.callCount = 0;
   host.scratchBlocksAtStart = win32_standin::LiveBlocks();
   if (failingScratchRequest != 0) {
-    win32_standin::FailAllocation(failingScratchRequest, scratchFailsFromThenOn
-                                                             ? win32_standin::AllocationFailure::FromThenOn
-                                                             : win32_standin::AllocationFailure::Once);
+    win32_standin::FailAllocation(failingScratchRequest, scratchFailsFromThenOn ? win32_standin::FailureMode::FromThenOn
+                                                                                : win32_standin::FailureMode::Once);
   } else {
     win32_standin::ClearAllocationFailure();
   }

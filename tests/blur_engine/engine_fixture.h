@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "simhost/faults.h"
 #include "simhost/host.h"
-#include "simhost/scratch_memory.h"
 
 namespace blurtest {
 

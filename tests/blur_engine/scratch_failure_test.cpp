@@ -35,7 +35,7 @@ TEST_F(ScratchFailures, EachRequestFailingInTurnLeavesTheOutputAsItWas) {
       simhost::Reset();
       const TestPicture source = RandomPicture(17, 9, 3);
       const TestPicture before = RandomPicture(17, 9, 4);
-      simhost::FailScratchRequest(failing, simhost::ScratchFailure::Once);
+      simhost::FailScratchRequest(failing, simhost::FailureMode::Once);
       const BlurRun run = RunBlur(form, source, before, 2.0, 4, 8);
       EXPECT_EQ(run.output.pixels, before.pixels);
       EXPECT_TRUE(run.untouchedOutsidePixels);
@@ -57,7 +57,7 @@ TEST_F(ScratchFailures, MemoryGoneFromARequestOnLeavesEveryLaterCallWithout) {
       SCOPED_TRACE(std::string(FormName(form)) + ", from request " + std::to_string(failing) + " on");
       simhost::Reset();
       const TestPicture before = RandomPicture(8, 2, 6);
-      simhost::FailScratchRequest(failing, simhost::ScratchFailure::FromThenOn);
+      simhost::FailScratchRequest(failing, simhost::FailureMode::FromThenOn);
       EXPECT_EQ(RunBlur(form, RandomPicture(8, 2, 5), before, 1.0).output.pixels, before.pixels);
       EXPECT_EQ(RunBlur(form, RandomPicture(8, 2, 5), before, 1.0).output.pixels, before.pixels);
       EXPECT_EQ(simhost::ScratchRequests(), 10u);

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "blur/win32.h"
+#include "simhost/faults.h"
 #include "simhost/host.h"
-#include "simhost/scratch_memory.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ TEST_F(ScratchMemory, ZeroInitBlocksAreZeroEvenWhereMemoryWasUsedBefore) {
 }
 
 TEST_F(ScratchMemory, AOnceFailureRefusesOnlyTheNthRequest) {
-  simhost::FailScratchRequest(2, simhost::ScratchFailure::Once);
+  simhost::FailScratchRequest(2, simhost::FailureMode::Once);
   HGLOBAL first = GlobalAlloc(GMEM_ZEROINIT, 16);
   HGLOBAL second = GlobalAlloc(GMEM_ZEROINIT, 16);
   HGLOBAL third = GlobalAlloc(GMEM_ZEROINIT, 16);
@@ -65,7 +65,7 @@ TEST_F(ScratchMemory, AOnceFailureRefusesOnlyTheNthRequest) {
 }
 
 TEST_F(ScratchMemory, AFromThenOnFailureRefusesTheNthAndEveryLaterRequest) {
-  simhost::FailScratchRequest(2, simhost::ScratchFailure::FromThenOn);
+  simhost::FailScratchRequest(2, simhost::FailureMode::FromThenOn);
   HGLOBAL first = GlobalAlloc(GMEM_ZEROINIT, 16);
   EXPECT_NE(first, nullptr);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(GlobalAlloc(GMEM_ZEROINIT, 16), nullptr);

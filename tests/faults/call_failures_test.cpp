@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "simhost/call_failures.h"
+#include "simhost/faults.h"
 #include "simhost/host.h"
 
 namespace {
@@ -38,17 +38,17 @@ struct PlanCase {
   const char* label;
   uint64_t callsBeforePlan;
   uint64_t nth;
-  simhost::CallFailure mode;
+  simhost::FailureMode mode;
   std::vector<bool> yields;  // the calls after the plan
 };
 
 TEST(CallFailures, TheNthCallFromThePlanOnFailsOnceOrFromThenOn) {
   const PlanCase cases[] = {
-      {"first once", 0, 1, simhost::CallFailure::Once, {false, true, true}},
-      {"second once", 0, 2, simhost::CallFailure::Once, {true, false, true, true}},
-      {"second from then on", 0, 2, simhost::CallFailure::FromThenOn, {true, false, false, false}},
-      {"counted from the plan", 2, 1, simhost::CallFailure::Once, {false, true}},
-      {"no plan", 0, 0, simhost::CallFailure::FromThenOn, {true, true}},
+      {"first once", 0, 1, simhost::FailureMode::Once, {false, true, true}},
+      {"second once", 0, 2, simhost::FailureMode::Once, {true, false, true, true}},
+      {"second from then on", 0, 2, simhost::FailureMode::FromThenOn, {true, false, false, false}},
+      {"counted from the plan", 2, 1, simhost::FailureMode::Once, {false, true}},
+      {"no plan", 0, 0, simhost::FailureMode::FromThenOn, {true, true}},
   };
   for (const char* entry : kEntries) {
     for (const PlanCase& c : cases) {
@@ -73,14 +73,14 @@ TEST(CallFailures, TheNthCallFromThePlanOnFailsOnceOrFromThenOn) {
 
 TEST(CallFailures, PlansAreKeptPerEntryAndForgottenOnClearOrReset) {
   simhost::Reset();
-  simhost::FailCall("REALBuildString", 1, simhost::CallFailure::FromThenOn);
-  simhost::FailCall("PluginNewInstance", 1, simhost::CallFailure::FromThenOn);
+  simhost::FailCall("REALBuildString", 1, simhost::FailureMode::FromThenOn);
+  simhost::FailCall("PluginNewInstance", 1, simhost::FailureMode::FromThenOn);
   EXPECT_FALSE(CallYields("REALBuildString"));
   EXPECT_FALSE(CallYields("PluginNewInstance"));
   EXPECT_TRUE(CallYields("RuntimeArrayCreateSingleDimBoundedArray"));
   simhost::ClearCallFailures();
   EXPECT_TRUE(CallYields("REALBuildString"));
-  simhost::FailCall("REALBuildString", 1, simhost::CallFailure::FromThenOn);
+  simhost::FailCall("REALBuildString", 1, simhost::FailureMode::FromThenOn);
   simhost::Reset();
   EXPECT_TRUE(CallYields("REALBuildString"));
   EXPECT_EQ(simhost::FailableCalls("REALBuildString"), 1u);

@@ -5,9 +5,8 @@
 
 #include <algorithm>
 
-#include "simhost/call_failures.h"
-#include "simhost/instances.h"
-#include "simhost/scratch_memory.h"
+#include "simhost/exceptions.h"
+#include "simhost/faults.h"
 
 namespace faulttest {
 
@@ -93,12 +92,12 @@ ScenarioRun::ScenarioRun(const Scenario& scenario, const Fault& fault) : fault_(
       for (const std::string& name : fault.hidden) simhost::SetEntryAbsent(name);
       break;
     case FaultKind::ScratchRequestFails:
-      simhost::FailScratchRequest(fault.nth, fault.persistent ? simhost::ScratchFailure::FromThenOn
-                                                              : simhost::ScratchFailure::Once);
+      simhost::FailScratchRequest(fault.nth, fault.persistent ? simhost::FailureMode::FromThenOn
+                                                              : simhost::FailureMode::Once);
       break;
     case FaultKind::HostCallFails:
       simhost::FailCall(fault.entry, fault.nth,
-                        fault.persistent ? simhost::CallFailure::FromThenOn : simhost::CallFailure::Once);
+                        fault.persistent ? simhost::FailureMode::FromThenOn : simhost::FailureMode::Once);
       break;
   }
 }

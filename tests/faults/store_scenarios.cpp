@@ -8,6 +8,7 @@
 
 #include "../store/expected_declarations.h"
 #include "fault_runs.h"
+#include "simhost/exceptions.h"
 #include "simhost/instances.h"
 #include "simhost/members.h"
 

@@ -9,8 +9,8 @@
 
 #include "../support/reference_blur.h"
 #include "fault_runs.h"
+#include "simhost/faults.h"
 #include "simhost/pictures.h"
-#include "simhost/scratch_memory.h"
 
 namespace faulttest {
 namespace {

@@ -10,6 +10,7 @@
 #include "../probe/probe_abi.h"
 #include "../support/fresh_plugin.h"
 #include "simhost/host.h"
+#include "simhost/exceptions.h"
 #include "simhost/instances.h"
 
 namespace {

@@ -20,7 +20,8 @@
 
 #include "../store/expected_declarations.h"
 #include "../support/fresh_plugin.h"
-#include "simhost/call_failures.h"
+#include "simhost/exceptions.h"
+#include "simhost/faults.h"
 #include "simhost/host.h"
 #include "simhost/instances.h"
 #include "simhost/members.h"
@@ -130,7 +131,7 @@ void CallOnce(const Member& member, std::mt19937_64& random, int64_t callNumber)
     made.push_back(argument);
   }
   if (hidden != nullptr) simhost::SetEntryAbsent(hidden);
-  if (failing != nullptr) simhost::FailCall(failing, 1, simhost::CallFailure::Once);
+  if (failing != nullptr) simhost::FailCall(failing, 1, simhost::FailureMode::Once);
   const size_t raisedBefore = simhost::RaisedExceptions().size();
 
   if (m.assignmentOnly) {

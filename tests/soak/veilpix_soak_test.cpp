@@ -25,10 +25,9 @@
 #include "../support/fresh_plugin.h"
 #include "../support/reference_blur.h"
 #include "fast_reference_blur.h"
-#include "simhost/call_failures.h"
+#include "simhost/faults.h"
 #include "simhost/host.h"
 #include "simhost/pictures.h"
-#include "simhost/scratch_memory.h"
 #include "soak_run.h"
 
 // The sanitizers hold freed memory back from reuse (up to 256 MB by default),
@@ -196,11 +195,11 @@ void PlanFault(const Call& call, HostObject receiver) {
     case Fault::EntryMissing: simhost::SetEntryAbsent(call.hiddenEntry); break;
     case Fault::NewPictureFails:
       simhost::FailCall("newPicture", call.nth % 2 + 1,
-                        call.fromThenOn ? simhost::CallFailure::FromThenOn : simhost::CallFailure::Once);
+                        call.fromThenOn ? simhost::FailureMode::FromThenOn : simhost::FailureMode::Once);
       break;
     case Fault::ScratchFails:
       simhost::FailScratchRequest(call.nth,
-                                  call.fromThenOn ? simhost::ScratchFailure::FromThenOn : simhost::ScratchFailure::Once);
+                                  call.fromThenOn ? simhost::FailureMode::FromThenOn : simhost::FailureMode::Once);
       break;
     case Fault::LockRefused:
       if (receiver != nullptr) simhost::SetPictureFault(receiver, simhost::PictureFault::LockRefused);

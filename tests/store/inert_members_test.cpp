@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "expected_declarations.h"
+#include "simhost/exceptions.h"
 #include "simhost/instances.h"
 #include "simhost/members.h"
 #include "store_host.h"

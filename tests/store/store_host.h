@@ -10,6 +10,7 @@
 
 #include "../support/fresh_plugin.h"
 #include "simhost/host.h"
+#include "simhost/exceptions.h"
 #include "simhost/instances.h"
 
 namespace storetest {

@@ -13,9 +13,9 @@
 #include "../probe/veilpix_probe_abi.h"
 #include "../support/fresh_plugin.h"
 #include "../support/reference_blur.h"
+#include "simhost/faults.h"
 #include "simhost/host.h"
 #include "simhost/pictures.h"
-#include "simhost/scratch_memory.h"
 #if !defined(_WIN32)
 #include "win32_standin/control.h"
 #endif

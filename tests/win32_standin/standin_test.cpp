@@ -11,7 +11,7 @@
 
 namespace {
 
-using win32_standin::AllocationFailure;
+using win32_standin::FailureMode;
 
 class Win32Standin : public ::testing::Test {
  protected:
@@ -66,7 +66,7 @@ TEST_F(Win32Standin, ZeroBytesStillGiveABlock) {
 
 TEST_F(Win32Standin, AOnceFailureIsCountedFromNowAndHappensOnce) {
   HGLOBAL before = GlobalAlloc(GMEM_ZEROINIT, 8);
-  win32_standin::FailAllocation(3, AllocationFailure::Once);
+  win32_standin::FailAllocation(3, FailureMode::Once);
   HGLOBAL a = GlobalAlloc(GMEM_ZEROINIT, 8);
   HGLOBAL b = GlobalAlloc(GMEM_ZEROINIT, 8);
   HGLOBAL refused = GlobalAlloc(GMEM_ZEROINIT, 8);
@@ -81,7 +81,7 @@ TEST_F(Win32Standin, AOnceFailureIsCountedFromNowAndHappensOnce) {
 }
 
 TEST_F(Win32Standin, AFromThenOnFailureLastsUntilCleared) {
-  win32_standin::FailAllocation(2, AllocationFailure::FromThenOn);
+  win32_standin::FailAllocation(2, FailureMode::FromThenOn);
   HGLOBAL a = GlobalAlloc(GMEM_ZEROINIT, 8);
   EXPECT_NE(a, nullptr);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(GlobalAlloc(GMEM_ZEROINIT, 8), nullptr);
@@ -97,7 +97,7 @@ TEST_F(Win32Standin, AFromThenOnFailureLastsUntilCleared) {
 
 TEST_F(Win32Standin, APlannedFailureKeepsItsDistanceAcrossACountReset) {
   HGLOBAL a = GlobalAlloc(GMEM_ZEROINIT, 8);
-  win32_standin::FailAllocation(2, AllocationFailure::Once);
+  win32_standin::FailAllocation(2, FailureMode::Once);
   win32_standin::ResetAllocationRequests();
   HGLOBAL b = GlobalAlloc(GMEM_ZEROINIT, 8);
   EXPECT_NE(b, nullptr);

@@ -17,18 +17,12 @@ struct GlobalMemoryState {
   std::mutex mutex;
   std::unordered_set<void*> liveBlocks;
   uint64_t requests = 0;
-  uint64_t failAt = 0;  // request number that fails first; 0: none planned
-  win32_standin::AllocationFailure failMode = win32_standin::AllocationFailure::Once;
+  win32_standin::FailurePlan failure;
 };
 
 GlobalMemoryState& State() {
   static GlobalMemoryState* state = new GlobalMemoryState;  // outlives every caller
   return *state;
-}
-
-bool PlannedFailure(GlobalMemoryState& state, uint64_t request) {
-  if (state.failAt == 0 || request < state.failAt) return false;
-  return request == state.failAt || state.failMode == win32_standin::AllocationFailure::FromThenOn;
 }
 
 }  // namespace
@@ -37,7 +31,7 @@ extern "C" HGLOBAL WINAPI GlobalAlloc(UINT uFlags, SIZE_T dwBytes) {
   GlobalMemoryState& state = State();
   std::lock_guard<std::mutex> lock(state.mutex);
   const uint64_t request = ++state.requests;
-  if (PlannedFailure(state, request)) return nullptr;
+  if (win32_standin::RequestFails(state.failure, request)) return nullptr;
   if ((uFlags & ~static_cast<UINT>(GMEM_ZEROINIT)) != GMEM_FIXED) return nullptr;  // moveable memory is not offered
   const size_t bytes = dwBytes == 0 ? 1 : dwBytes;
   void* block = std::malloc(bytes);
@@ -58,17 +52,16 @@ extern "C" HGLOBAL WINAPI GlobalFree(HGLOBAL hMem) {
 
 namespace win32_standin {
 
-void FailAllocation(uint64_t nth, AllocationFailure mode) {
+void FailAllocation(uint64_t nth, FailureMode mode) {
   GlobalMemoryState& state = State();
   std::lock_guard<std::mutex> lock(state.mutex);
-  state.failAt = nth == 0 ? 0 : state.requests + nth;
-  state.failMode = mode;
+  PlanFailure(state.failure, state.requests, nth, mode);
 }
 
 void ClearAllocationFailure() {
   GlobalMemoryState& state = State();
   std::lock_guard<std::mutex> lock(state.mutex);
-  state.failAt = 0;
+  state.failure = FailurePlan{};
 }
 
 uint64_t AllocationRequests() {
@@ -80,12 +73,7 @@ uint64_t AllocationRequests() {
 void ResetAllocationRequests() {
   GlobalMemoryState& state = State();
   std::lock_guard<std::mutex> lock(state.mutex);
-  // A planned failure keeps its distance from now; one that is over stays over.
-  if (state.failAt > state.requests) {
-    state.failAt -= state.requests;
-  } else if (state.failAt != 0) {
-    state.failAt = state.failMode == win32_standin::AllocationFailure::FromThenOn ? 1 : 0;
-  }
+  RenumberRequests(state.failure, state.requests);
   state.requests = 0;
 }
 

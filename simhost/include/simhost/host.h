@@ -76,8 +76,6 @@ HostObject CreateObject(ObjectKind kind, const std::string& className,
                         std::function<void()> onRelease = {});
 HostString CreateString(const std::string& bytes);
 
-// True for a handle this host made (alive or already released).
-bool IsKnownObject(const void* handle);
 bool IsAlive(const void* handle);
 int References(const void* handle);
 ObjectKind KindOf(const void* handle);
@@ -86,6 +84,14 @@ const std::string& ClassNameOf(const void* handle);
 const std::string& StringBytes(const void* handle);
 uint32_t StringEncoding(const void* handle);
 void SetStringEncodingOf(const void* handle, uint32_t encoding);
+
+// What RuntimeArrayCreateSingleDimBoundedArray made an array with; null for
+// anything else.
+struct ArrayShape {
+  int32_t elementType;
+  int32_t upperBound;
+};
+std::optional<ArrayShape> ArrayShapeOf(const void* array);
 
 // Adds or drops one reference, recording misuse (unknown handle, use after the
 // last reference, dropping more references than exist) as a ledger problem.
@@ -106,9 +112,12 @@ void LedgerProblem(const std::string& problem);
 // Checkers added by other parts of the host (locks, scratch blocks) run too.
 std::vector<std::string> LedgerReport(const std::vector<std::pair<const void*, int>>& owned = {});
 
-// Lets another part of the host add lines to LedgerReport (description locks,
-// scratch memory). Checkers are kept across Reset().
-void AddLedgerChecker(std::function<void(std::vector<std::string>&)> checker);
+// A check that adds its lines to LedgerReport (description locks, scratch memory).
+using LedgerChecker = void (*)(std::vector<std::string>& problems);
+
+// Lets a part of the host add lines to LedgerReport. Checkers are kept across
+// Reset(); adding one already added changes nothing.
+void AddLedgerChecker(LedgerChecker checker);
 
 // ---- Registrations and version ----
 

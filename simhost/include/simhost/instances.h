@@ -1,5 +1,5 @@
-// The simulated host's class instances, raised exceptions, string properties and
-// arrays, as project code would see them.
+// Instances of the classes plug-ins register, as project code makes and uses
+// them: New, the instance data the host keeps, and the properties it reads there.
 #pragma once
 
 #include <cstddef>
@@ -12,29 +12,6 @@
 
 namespace simhost {
 
-struct RaisedException {
-  HostObject exception;
-  std::string className;
-  std::optional<std::string> message;  // the Message property, when it was set
-};
-
-// Every exception raised since Reset(), in order, with its message as it stands now.
-std::vector<RaisedException> RaisedExceptions();
-
-// What the host does once project code has handled the raised exceptions: it
-// drops its references to them and to the strings their properties hold. Call
-// before LedgerReport().
-void HandleRaisedExceptions();
-
-// A string property set through REALSetPropValueString ("" for a null text).
-std::optional<std::string> StringProperty(const void* object, const std::string& name);
-
-struct ArrayShape {
-  int32_t elementType;
-  int32_t upperBound;
-};
-std::optional<ArrayShape> ArrayShapeOf(const void* array);
-
 // A new instance of className with one reference for the caller, as project
 // code's New makes it (PluginNewInstance serves this too, recording its call). For
 // a registered class the host keeps, per class of its chain, that class's
@@ -44,8 +21,8 @@ std::optional<ArrayShape> ArrayShapeOf(const void* array);
 // instance of that name.
 HostObject NewInstance(const std::string& className);
 
-// Instances of registered classes carry the instance data of every class of their chain. The host reads and
-// assigns an Integer property whose accessors are kHostAccessor itself: the 32-bit
+// Instances of registered classes carry the instance data of every class of their
+// chain. The host reads and assigns an Integer property whose accessors are kHostAccessor itself: the 32-bit
 // value at byte offset param of the data of the class that declares it (the
 // instance's class or a superclass). A property the host cannot reach that way
 // yields null or false and is noted in the ledger.

@@ -98,6 +98,10 @@ HostObject CreateEmptyPicture(int32_t width, int32_t height, int32_t depth);
 // Makes the picture's descriptions go wrong in that way from its next lock on.
 void SetPictureFault(HostObject picture, PictureFault fault);
 
+// The declaration of the graphics object's drawing method, the host's own copy:
+// REALLoadObjectMethod finds the method by exactly this text.
+extern const char kDrawPictureDeclaration[];
+
 // True for a live picture this host made.
 bool IsPicture(const void* handle);
 
@@ -107,8 +111,5 @@ int OpenDescriptionLocks(HostObject picture);
 // Whether the picture's pixels were written through a description since the last
 // REALPictureClearCache (the ledger reports such live pictures).
 bool PictureCacheStale(HostObject picture);
-
-// The graphics object's picture (pluginPictureGraphicsGetter), or null.
-HostObject GraphicsPicture(HostObject graphics);
 
 }  // namespace simhost

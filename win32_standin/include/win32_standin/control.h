@@ -7,20 +7,17 @@
 
 #include <cstdint>
 
+#include "win32_standin/failure_plan.h"
 #include "win32_standin/win32_api.h"
 
 namespace win32_standin {
 
 // ---- GlobalAlloc / GlobalFree ----
 
-enum class AllocationFailure {
-  Once,        // only the planned request fails (a transient shortage)
-  FromThenOn,  // the planned request and every later one fail (memory is gone)
-};
-
 // Plans a failure: the nth GlobalAlloc request from now on (1 is the next one)
-// returns null, once or from then on. Replaces any earlier plan.
-WIN32_STANDIN_API void FailAllocation(uint64_t nth, AllocationFailure mode);
+// returns null, once (a transient shortage) or from then on (memory is gone).
+// Replaces any earlier plan.
+WIN32_STANDIN_API void FailAllocation(uint64_t nth, FailureMode mode);
 // No request fails from now on (except for want of memory).
 WIN32_STANDIN_API void ClearAllocationFailure();
 

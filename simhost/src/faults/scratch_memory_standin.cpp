@@ -1,6 +1,6 @@
 // Scratch memory accounting natively: our Win32 stand-in counts and fails every
 // GlobalAlloc in the process.
-#include "scratch_backend.h"
+#include "faults/scratch_backend.h"
 #include "win32_standin/control.h"
 
 namespace simhost {
@@ -8,10 +8,7 @@ namespace scratch_backend {
 
 bool Intercept(void*) { return true; }
 
-void Fail(uint64_t nth, ScratchFailure mode) {
-  win32_standin::FailAllocation(nth, mode == ScratchFailure::Once ? win32_standin::AllocationFailure::Once
-                                                                  : win32_standin::AllocationFailure::FromThenOn);
-}
+void Fail(uint64_t nth, FailureMode mode) { win32_standin::FailAllocation(nth, mode); }
 
 void ClearFailure() { win32_standin::ClearAllocationFailure(); }
 

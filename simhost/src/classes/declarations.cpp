@@ -1,5 +1,5 @@
 // ReadDeclaration.
-#include "declarations.h"
+#include "simhost/declarations.h"
 
 #include <cctype>
 
@@ -19,11 +19,36 @@ std::string Lowered(std::string text) {
   return text;
 }
 
+bool EndsWithBrackets(const std::string& text) {
+  return text.size() > 2 && text.compare(text.size() - 2, 2, "()") == 0;
+}
+
+// A letter or underscore, then letters, digits and underscores.
+bool IsIdentifier(const std::string& text) {
+  if (text.empty() || std::isdigit(static_cast<unsigned char>(text[0]))) return false;
+  for (char c : text) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+  }
+  return true;
+}
+
+// Identifiers joined by dots.
+bool IsTypeName(const std::string& text) {
+  size_t start = 0;
+  while (true) {
+    const size_t dot = text.find('.', start);
+    if (!IsIdentifier(text.substr(start, dot == std::string::npos ? std::string::npos : dot - start))) return false;
+    if (dot == std::string::npos) return true;
+    start = dot + 1;
+  }
+}
+
 // "type" or "type()" after " as ".
 std::optional<ValueKind> KindOfType(const std::string& typeText) {
   const std::string type = Lowered(Trimmed(typeText));
-  if (type.empty()) return std::nullopt;
-  if (type.size() > 2 && type.compare(type.size() - 2, 2, "()") == 0) return ValueKind::Reference;
+  const bool array = EndsWithBrackets(type);
+  if (!IsTypeName(array ? type.substr(0, type.size() - 2) : type)) return std::nullopt;
+  if (array) return ValueKind::Reference;
   if (type == "integer") return ValueKind::Int32;
   if (type == "double") return ValueKind::Double;
   if (type == "boolean") return ValueKind::Bool;
@@ -37,13 +62,22 @@ std::optional<std::pair<std::string, std::string>> SplitAs(const std::string& te
   return std::make_pair(Trimmed(text.substr(0, at)), text.substr(at + 4));
 }
 
-// "p as type" or "p() as type".
+// "p as type", "p() as type", either followed by "= default".
 std::optional<ValueKind> ReadParameter(const std::string& parameter) {
   auto parts = SplitAs(parameter);
-  if (!parts || parts->first.empty()) return std::nullopt;
+  if (!parts) return std::nullopt;
   const std::string& name = parts->first;
-  if (name.size() > 2 && name.compare(name.size() - 2, 2, "()") == 0) return ValueKind::Reference;
-  return KindOfType(parts->second);
+  const bool arrayName = EndsWithBrackets(name);
+  if (!IsIdentifier(arrayName ? name.substr(0, name.size() - 2) : name)) return std::nullopt;
+  std::string type = parts->second;
+  const size_t equals = type.find('=');
+  if (equals != std::string::npos) {
+    if (Trimmed(type.substr(equals + 1)).empty()) return std::nullopt;
+    type = type.substr(0, equals);
+  }
+  const std::optional<ValueKind> kind = KindOfType(type);
+  if (!kind) return std::nullopt;
+  return arrayName ? ValueKind::Reference : *kind;
 }
 
 // The bracket that closes the one at open, or npos.
@@ -86,7 +120,7 @@ std::optional<DeclarationShape> ReadDeclaration(const std::string& declaration) 
     shape.name = Trimmed(declaration.substr(0, end));
     rest = declaration.substr(end);
   }
-  if (shape.name.empty()) return std::nullopt;
+  if (!IsIdentifier(shape.name)) return std::nullopt;
   if (!Trimmed(rest).empty()) {
     auto parts = SplitAs(rest);
     if (!parts || !parts->first.empty()) return std::nullopt;

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "scratch_backend.h"
+#include "faults/scratch_backend.h"
 
 namespace simhost {
 namespace scratch_backend {
@@ -18,16 +18,10 @@ GlobalFreeFunction gRealGlobalFree = nullptr;
 
 uint64_t gRequests = 0;
 uint64_t gLiveBlocks = 0;
-uint64_t gFailAt = 0;  // request number that fails first; 0: none planned
-ScratchFailure gFailMode = ScratchFailure::Once;
-
-bool PlannedFailure(uint64_t request) {
-  if (gFailAt == 0 || request < gFailAt) return false;
-  return request == gFailAt || gFailMode == ScratchFailure::FromThenOn;
-}
+win32_standin::FailurePlan gFailure;
 
 HGLOBAL WINAPI CountingGlobalAlloc(UINT flags, SIZE_T bytes) {
-  if (PlannedFailure(++gRequests)) return nullptr;
+  if (win32_standin::RequestFails(gFailure, ++gRequests)) return nullptr;
   HGLOBAL block = gRealGlobalAlloc(flags, bytes);
   if (block != nullptr) ++gLiveBlocks;
   return block;
@@ -104,22 +98,14 @@ bool Intercept(void* module) {
   return patched;
 }
 
-void Fail(uint64_t nth, ScratchFailure mode) {
-  gFailAt = nth == 0 ? 0 : gRequests + nth;
-  gFailMode = mode;
-}
+void Fail(uint64_t nth, FailureMode mode) { win32_standin::PlanFailure(gFailure, gRequests, nth, mode); }
 
-void ClearFailure() { gFailAt = 0; }
+void ClearFailure() { gFailure = win32_standin::FailurePlan{}; }
 
 uint64_t Requests() { return gRequests; }
 
 void ResetRequests() {
-  // A planned failure keeps its distance from now; one that is over stays over.
-  if (gFailAt > gRequests) {
-    gFailAt -= gRequests;
-  } else if (gFailAt != 0) {
-    gFailAt = gFailMode == ScratchFailure::FromThenOn ? 1 : 0;
-  }
+  win32_standin::RenumberRequests(gFailure, gRequests);
   gRequests = 0;
 }
 

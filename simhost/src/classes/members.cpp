@@ -1,9 +1,9 @@
 // Finding a registered member by its declaration and calling it as the host does.
 #include "simhost/members.h"
 
-#include "class_chain.h"
-#include "declarations.h"
-#include "member_invoke.h"
+#include "classes/class_chain.h"
+#include "simhost/declarations.h"
+#include "classes/member_invoke.h"
 
 namespace simhost {
 namespace {

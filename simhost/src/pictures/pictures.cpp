@@ -1,22 +1,15 @@
-// The simulated host's pictures: their stored pixels, the host options, the
-// picture entry points (newPicture, the description locks, REALGetPropValueInt,
-// REALPictureClearCache) and the ledger of description locks.
-//
-// A picture's pixels are stored as words. While its description is locked, the
-// picture is also held in the form the host describes it in (a bitmap or a
-// row-table image), made from the stored pixels at the first lock; the plug-in
-// reads and writes that form in place, and at the last unlock its pixels go back
-// into the stored ones and the form is destroyed.
+// The simulated host's pictures: the host options, the picture entry points
+// (newPicture, the description locks, REALGetPropValueInt, REALPictureClearCache),
+// the ledger of description locks and of the host's cache, and project code's
+// access to pixels. Where the pixels are kept: picture_store.h.
 #include <map>
 #include <memory>
 #include <string>
 
-#include "entry_modules.h"
-#include "picture_store.h"
-#include "simhost/call_failures.h"
+#include "core/host_parts.h"
+#include "pictures/picture_store.h"
+#include "simhost/faults.h"
 #include "simhost/host.h"
-
-struct PictureDescription;
 
 namespace simhost {
 namespace pictures {
@@ -33,7 +26,6 @@ PictureState& State() {
   return state;
 }
 
-
 // The picture behind a handle the plug-in passed to an entry, or null with the
 // misuse recorded.
 Picture* LivePicture(const void* handle, const char* entry) {
@@ -49,58 +41,103 @@ Picture* LivePicture(const void* handle, const char* entry) {
   return picture;
 }
 
+// A fingerprint of the pixels, to tell later whether they changed.
+uint64_t Fingerprint(const Picture& picture) {
+  uint64_t hash = 0xCBF29CE484222325u;  // 64-bit FNV-1a over the pixel words
+  for (int32_t y = 0; y < picture.height; ++y) {
+    for (int32_t x = 0; x < picture.width; ++x) {
+      hash = (hash ^ ReadPixel(picture, x, y)) * 0x100000001B3u;
+    }
+  }
+  return hash;
+}
+
+bool AllPixelsZero(const Picture& picture) {
+  for (int32_t y = 0; y < picture.height; ++y) {
+    for (int32_t x = 0; x < picture.width; ++x) {
+      if (ReadPixel(picture, x, y) != 0) return false;
+    }
+  }
+  return true;
+}
+
+// REALPictureClearCache: the host's cache of the picture is right as the pixels
+// stand now. While a description is open, what the plug-in writes from then on
+// counts again.
+void MarkClean(Picture* picture) {
+  picture->staleKept = false;
+  if (picture->openLocks == 0) {
+    picture->clean = CleanReference::AsTheyStand;
+    picture->describedSinceClean = false;
+  } else {
+    picture->clean = CleanReference::Fingerprint;
+    picture->cleanFingerprint = Fingerprint(*picture);
+  }
+}
+
+// The pixels are about to be described: pins what they are compared with later.
+void MarkDescribed(Picture* picture) {
+  if (picture->describedSinceClean) return;
+  if (picture->clean == CleanReference::AsTheyStand) {
+    picture->clean = CleanReference::Fingerprint;
+    picture->cleanFingerprint = Fingerprint(*picture);
+  }
+  picture->describedSinceClean = true;
+}
+
+// Whether the pixels were changed through a description since the host's cache
+// was last right.
+bool CacheStale(const Picture& picture) {
+  if (picture.staleKept) return true;
+  if (!picture.describedSinceClean) return false;
+  switch (picture.clean) {
+    case CleanReference::AllZero: return !AllPixelsZero(picture);
+    case CleanReference::Fingerprint: return Fingerprint(picture) != picture.cleanFingerprint;
+    case CleanReference::AsTheyStand: return false;
+  }
+  return false;
+}
+
 // Makes the locked form at the first lock.
 void MakeLockedForm(Picture* picture) {
   const PictureHostOptions& options = State().options;
-  const bool smaller = picture->fault == PictureFault::SizeDiffers;
-  const int32_t width = smaller && picture->width > 0 ? picture->width - 1 : picture->width;
-  const int32_t height = smaller && picture->height > 0 ? picture->height - 1 : picture->height;
-  picture->lockedAsBitmap = options.form == PictureForm::Bitmap;
-  if (picture->lockedAsBitmap) {
-    MakeBitmap(*picture, width, height, picture->fault == PictureFault::BitmapWithoutBits, options.bitmapRowPadding,
-               options.bitmapStrideUnderstatement, picture->fault == PictureFault::StrideTooSmall, &picture->bitmap);
+  LayOut(*picture, options.form, options.bitmapRowPadding);
+  MarkDescribed(picture);
+  LockedForm& locked = picture->locked;
+  if (picture->fault == PictureFault::ThirdForm) {
+    locked.type = 3;
+    locked.width = picture->width;
+    locked.height = picture->height;
+  } else if (picture->form == PictureForm::Bitmap) {
+    DescribeBitmap(*picture, options, &locked);
   } else {
-    MakeRowTableImage(*picture, width, height, picture->fault, &picture->rowTable);
+    DescribeRowTable(*picture, &locked);
   }
 }
 
-// Ends the locked form: its pixels back into the stored ones (a change marks the
-// host's cache of the picture stale), then the form is destroyed.
+// Ends the locked form at the last unlock.
 void EndLockedForm(Picture* picture) {
-  const std::vector<uint32_t> before = picture->pixels;
-  if (picture->lockedAsBitmap) {
-    ReadBitmap(picture->bitmap, picture);
-    DestroyBitmap(&picture->bitmap);
-  } else {
-    ReadRowTableImage(picture->rowTable, picture);
-    picture->rowTable = RowTableImage{};
-  }
-  if (picture->pixels != before) picture->cacheStale = true;
+  if (picture->locked.type == 7) EndBitmapDescription(*picture, &picture->locked);
+  picture->locked = LockedForm{};
 }
 
 // Fills a description in the host's form and counts the lock.
-void Describe(Picture* picture, Description* description) {
-  if (picture->openLocks++ == 0 && picture->fault != PictureFault::ThirdForm) MakeLockedForm(picture);
+void FillDescription(Picture* picture, Description* description) {
+  if (picture->openLocks++ == 0) MakeLockedForm(picture);
+  const LockedForm& locked = picture->locked;
   Description filled{};
-  filled.width = picture->width;
-  filled.height = picture->height;
+  filled.type = locked.type;
+  filled.data = locked.data;
+  filled.width = locked.width;
+  filled.height = locked.height;
   filled.word16 = 0x686F7374u;
   filled.word20 = static_cast<uint32_t>(picture->openLocks);
-  if (picture->fault == PictureFault::ThirdForm) {
-    filled.type = 3;
-  } else if (picture->lockedAsBitmap) {
-    filled.type = 7;
-    filled.data = picture->fault == PictureFault::NoBitmapHandle ? nullptr : picture->bitmap.handle;
-    filled.width = picture->bitmap.width;
-    filled.height = picture->bitmap.height;
-  } else {
-    const RowTableImage& image = picture->rowTable;
-    filled.type = 10;
-    filled.data = picture->fault == PictureFault::NoImage ? nullptr : image.record.get();
-    filled.width = image.width + (picture->fault == PictureFault::DescriptionWiderThanImage ? 1 : 0);
-    filled.height = image.height + (picture->fault == PictureFault::DescriptionTallerThanImage ? 1 : 0);
-  }
   *description = filled;
+}
+
+void ReleasePixels(Picture* picture) {
+  DestroyBitmapRows(&picture->bitmap);
+  picture->rows.clear();
 }
 
 HostObject NewPictureRecord(int32_t width, int32_t height, int32_t depth) {
@@ -109,14 +146,19 @@ HostObject NewPictureRecord(int32_t width, int32_t height, int32_t depth) {
   picture->width = width;
   picture->height = height;
   picture->depth = depth;
-  picture->pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0u);
-  HostObject handle = nullptr;
+  const PictureHostOptions& options = State().options;
+  picture->form = options.form;
+  if (options.form == PictureForm::Bitmap) {
+    MakeBitmapRows(width, height, depth, options.bitmapRowPadding, &picture->bitmap);
+  } else {
+    picture->rows = MakeTableRows(width, height);
+  }
   Picture* stored = picture.get();
-  handle = CreateObject(ObjectKind::Picture, "Picture", [stored]() {
+  HostObject handle = CreateObject(ObjectKind::Picture, "Picture", [stored]() {
     stored->alive = false;
     if (stored->openLocks > 0) {
       LedgerProblem("picture released while its description is locked");
-      if (stored->fault != PictureFault::ThirdForm) EndLockedForm(stored);
+      EndLockedForm(stored);
       stored->openLocks = 0;
     }
   });
@@ -126,21 +168,21 @@ HostObject NewPictureRecord(int32_t width, int32_t height, int32_t depth) {
 
 // ---- Entries ----
 
-bool LockPictureDescriptionTypedEntry(HostObject picture, PictureDescription* description, int32_t type) {
+bool LockPictureDescriptionTypedEntry(HostObject picture, Description* description, int32_t type) {
   RecordCall("REALLockPictureDescription", {static_cast<const void*>(picture),
                                             static_cast<const void*>(description), int64_t{type}});
   Picture* stored = LivePicture(picture, "REALLockPictureDescription");
   if (stored == nullptr || description == nullptr) return false;
   if (State().options.refuseTypedLock || stored->fault == PictureFault::LockRefused) return false;
-  Describe(stored, reinterpret_cast<Description*>(description));
+  FillDescription(stored, description);
   return true;
 }
 
-void LockPictureDescriptionEntry(HostObject picture, PictureDescription* description) {
+void LockPictureDescriptionEntry(HostObject picture, Description* description) {
   RecordCall("lockPictureDescription", {static_cast<const void*>(picture), static_cast<const void*>(description)});
   Picture* stored = LivePicture(picture, "lockPictureDescription");
   if (stored == nullptr || description == nullptr) return;
-  Describe(stored, reinterpret_cast<Description*>(description));
+  FillDescription(stored, description);
 }
 
 void UnlockPictureDescriptionEntry(HostObject picture) {
@@ -151,7 +193,7 @@ void UnlockPictureDescriptionEntry(HostObject picture) {
     LedgerProblem("description of a picture unlocked without a lock");
     return;
   }
-  if (--stored->openLocks == 0 && stored->fault != PictureFault::ThirdForm) EndLockedForm(stored);
+  if (--stored->openLocks == 0) EndLockedForm(stored);
 }
 
 HostObject NewPictureEntry(int32_t width, int32_t height, int32_t depth) {
@@ -188,22 +230,19 @@ bool GetPropValueIntEntry(HostObject object, const char* propertyName, int32_t* 
 
 void PictureClearCacheEntry(HostObject picture) {
   RecordCall("REALPictureClearCache", {static_cast<const void*>(picture)});
-  if (Picture* stored = LivePicture(picture, "REALPictureClearCache")) stored->cacheStale = false;
-}
-
-void CheckLedger(std::vector<std::string>& problems) {
-  for (const auto& [handle, picture] : State().pictures) {
-    if (picture->openLocks > 0) {
-      problems.push_back("description of a picture left locked " + std::to_string(picture->openLocks) +
-                         " time(s)");
-    }
-    if (picture->alive && picture->cacheStale) {
-      problems.push_back("picture written through its description without REALPictureClearCache");
-    }
-  }
+  if (Picture* stored = LivePicture(picture, "REALPictureClearCache")) MarkClean(stored);
 }
 
 }  // namespace
+
+void PixelsWrittenByHost(Picture& picture) {
+  // A change the plug-in made through a description before stays reported; the
+  // host's own writes are no such change. Taken now, so that a lock taken later
+  // need not read the pixels.
+  picture.staleKept = CacheStale(picture);
+  picture.clean = CleanReference::Fingerprint;
+  picture.cleanFingerprint = Fingerprint(picture);
+}
 
 Picture* Find(const void* handle) {
   auto found = State().pictures.find(handle);
@@ -224,16 +263,24 @@ void DefinePictureEntries() {
   pictures::DefineGraphicsEntries();
 }
 
-void ResetPictures() {
-  static bool checkerAdded = false;
-  if (!checkerAdded) {
-    checkerAdded = true;
-    AddLedgerChecker(&pictures::CheckLedger);
+void CheckPictures(std::vector<std::string>& problems) {
+  for (const auto& [handle, picture] : pictures::State().pictures) {
+    if (picture->openLocks > 0) {
+      problems.push_back("description of a picture left locked " + std::to_string(picture->openLocks) +
+                         " time(s)");
+    }
+    if (picture->alive && pictures::CacheStale(*picture)) {
+      problems.push_back("picture written through its description without REALPictureClearCache");
+    }
   }
+}
+
+void ResetPictures() {
   pictures::ResetGraphics();
   for (auto& entry : pictures::State().pictures) {
     Picture& picture = *entry.second;
-    if (picture.openLocks > 0 && picture.lockedAsBitmap) pictures::DestroyBitmap(&picture.bitmap);
+    if (picture.openLocks > 0) pictures::EndLockedForm(&picture);
+    pictures::ReleasePixels(&picture);
   }
   pictures::State() = pictures::PictureState{};
 }
@@ -265,14 +312,22 @@ void SetPictureFault(HostObject picture, PictureFault fault) {
 void SetPicturePixels(HostObject picture, const std::vector<uint32_t>& pixels) {
   Picture* stored = pictures::Find(picture);
   if (stored == nullptr) return;
-  for (size_t i = 0; i < stored->pixels.size() && i < pixels.size(); ++i) {
-    stored->pixels[i] = pictures::StoredPixel(*stored, pixels[i]);
+  size_t i = 0;
+  for (int32_t y = 0; y < stored->height; ++y) {
+    for (int32_t x = 0; x < stored->width && i < pixels.size(); ++x) pictures::WritePixel(*stored, x, y, pixels[i++]);
   }
+  pictures::PixelsWrittenByHost(*stored);
 }
 
 std::vector<uint32_t> PicturePixels(HostObject picture) {
   const Picture* stored = pictures::Find(picture);
-  return stored == nullptr ? std::vector<uint32_t>() : stored->pixels;
+  std::vector<uint32_t> pixels;
+  if (stored == nullptr) return pixels;
+  pixels.reserve(static_cast<size_t>(stored->width) * static_cast<size_t>(stored->height));
+  for (int32_t y = 0; y < stored->height; ++y) {
+    for (int32_t x = 0; x < stored->width; ++x) pixels.push_back(pictures::ReadPixel(*stored, x, y));
+  }
+  return pixels;
 }
 
 int32_t PictureWidthOf(HostObject picture) {
@@ -302,7 +357,7 @@ int OpenDescriptionLocks(HostObject picture) {
 
 bool PictureCacheStale(HostObject picture) {
   const Picture* stored = pictures::Find(picture);
-  return stored != nullptr && stored->cacheStale;
+  return stored != nullptr && pictures::CacheStale(*stored);
 }
 
 }  // namespace simhost

@@ -1,7 +1,7 @@
 // InvokeMember: each argument's kind picks its type in turn, and the result kind
 // the return type, so that the function is called exactly as the host's compiler
 // would call a function of that declaration.
-#include "member_invoke.h"
+#include "classes/member_invoke.h"
 
 #include <type_traits>
 

@@ -4,18 +4,21 @@
 #include <map>
 #include <string>
 
-#include "entry_modules.h"
-#include "picture_store.h"
-#include "simhost/call_failures.h"
+#include "core/host_parts.h"
+#include "pictures/picture_store.h"
+#include "simhost/faults.h"
 #include "simhost/host.h"
 
 namespace simhost {
-namespace pictures {
-namespace {
 
+// The host's own copy of the method's declaration, which the plug-in must ask for
+// letter for letter (see picture_store.h on why the host keeps its own copies).
 const char kDrawPictureDeclaration[] =
     "DrawPicture(Image as Picture, x as Integer, y as Integer, w as Integer, h as Integer, sx as Integer = 0, "
     "sy as Integer = 0, sw as Integer = -10000, sh as Integer = -10000)";
+
+namespace pictures {
+namespace {
 
 struct GraphicsState {
   std::map<const void*, HostObject> pictureOf;  // every graphics object made, alive or released
@@ -48,6 +51,7 @@ void Draw(const char* entry, HostObject graphics, HostObject picture, int32_t x,
     return;
   }
   DrawPixels(target, *source, x, y, w, h, sx, sy, sw, sh);
+  PixelsWrittenByHost(*target);
 }
 
 void DrawPictureMethod(HostObject graphics, HostObject picture, int32_t x, int32_t y, int32_t w, int32_t h,
@@ -107,10 +111,5 @@ bool GraphicsIntegerProperty(const void* object, const char* name, int32_t* valu
 }
 
 }  // namespace pictures
-
-HostObject GraphicsPicture(HostObject graphics) {
-  auto found = pictures::State().pictureOf.find(graphics);
-  return found == pictures::State().pictureOf.end() ? nullptr : found->second;
-}
 
 }  // namespace simhost

@@ -1,9 +1,8 @@
 // Planned failures of host calls, per entry.
-#include "simhost/call_failures.h"
-
 #include <map>
 
-#include "entry_modules.h"
+#include "core/host_parts.h"
+#include "simhost/faults.h"
 
 namespace simhost {
 namespace {
@@ -11,8 +10,7 @@ namespace {
 struct EntryFailures {
   uint64_t calls = 0;
   uint64_t failed = 0;
-  uint64_t failAt = 0;  // call number that fails first; 0: none planned
-  CallFailure mode = CallFailure::Once;
+  win32_standin::FailurePlan plan;
 };
 
 std::map<std::string, EntryFailures>& Entries() {
@@ -24,14 +22,13 @@ std::map<std::string, EntryFailures>& Entries() {
 
 void ResetCallFailures() { Entries().clear(); }
 
-void FailCall(const std::string& entry, uint64_t nth, CallFailure mode) {
+void FailCall(const std::string& entry, uint64_t nth, FailureMode mode) {
   EntryFailures& failures = Entries()[entry];
-  failures.failAt = nth == 0 ? 0 : failures.calls + nth;
-  failures.mode = mode;
+  win32_standin::PlanFailure(failures.plan, failures.calls, nth, mode);
 }
 
 void ClearCallFailures() {
-  for (auto& entry : Entries()) entry.second.failAt = 0;
+  for (auto& entry : Entries()) entry.second.plan = win32_standin::FailurePlan{};
 }
 
 uint64_t FailableCalls(const std::string& entry) {
@@ -46,9 +43,7 @@ uint64_t FailedCalls(const std::string& entry) {
 
 bool CallFails(const char* entry) {
   EntryFailures& failures = Entries()[entry];
-  const uint64_t call = ++failures.calls;
-  const bool fails = failures.failAt != 0 && call >= failures.failAt &&
-                     (call == failures.failAt || failures.mode == CallFailure::FromThenOn);
+  const bool fails = win32_standin::RequestFails(failures.plan, ++failures.calls);
   if (fails) ++failures.failed;
   return fails;
 }

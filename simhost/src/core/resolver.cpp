@@ -2,7 +2,7 @@
 // the count of lookups per name.
 #include <map>
 
-#include "entry_modules.h"
+#include "core/host_parts.h"
 #include "simhost/host.h"
 
 namespace simhost {

@@ -3,13 +3,13 @@
 
 #include <cstdint>
 
-#include "simhost/scratch_memory.h"
+#include "simhost/faults.h"
 
 namespace simhost {
 namespace scratch_backend {
 
 bool Intercept(void* module);
-void Fail(uint64_t nth, ScratchFailure mode);
+void Fail(uint64_t nth, FailureMode mode);
 void ClearFailure();
 uint64_t Requests();
 void ResetRequests();

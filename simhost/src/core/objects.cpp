@@ -1,8 +1,9 @@
 // Host objects with reference counts, the ledger, and the two reference entries.
+#include <algorithm>
 #include <map>
 #include <memory>
 
-#include "entry_modules.h"
+#include "core/host_parts.h"
 #include "simhost/host.h"
 
 namespace simhost {
@@ -21,7 +22,7 @@ struct ObjectTable {
   std::map<const void*, std::unique_ptr<ObjectRecord>> records;
   std::vector<const void*> order;  // creation order, for stable reports
   std::vector<std::string> problems;
-  std::vector<std::function<void(std::vector<std::string>&)>> checkers;
+  std::vector<LedgerChecker> checkers;
 };
 
 ObjectTable& Table() {
@@ -45,7 +46,8 @@ const char* KindName(ObjectKind kind) {
   return "object";
 }
 
-std::string Describe(const void* handle) {
+// How the ledger names an object: its kind and class.
+std::string DescribeObject(const void* handle) {
   const ObjectRecord* record = Find(handle);
   if (record == nullptr) return "unknown object";
   std::string text = KindName(record->kind);
@@ -99,8 +101,6 @@ HostString CreateString(const std::string& bytes) {
   return static_cast<HostString>(const_cast<void*>(NewHandle(std::move(record))));
 }
 
-bool IsKnownObject(const void* handle) { return Find(handle) != nullptr; }
-
 bool IsAlive(const void* handle) {
   const ObjectRecord* record = Find(handle);
   return record != nullptr && record->references > 0;
@@ -140,9 +140,9 @@ void SetStringEncodingOf(const void* handle, uint32_t encoding) {
 void Retain(const void* handle) {
   ObjectRecord* record = Find(handle);
   if (record == nullptr) {
-    LedgerProblem("reference added to an " + Describe(handle));
+    LedgerProblem("reference added to an " + DescribeObject(handle));
   } else if (record->references <= 0) {
-    LedgerProblem("reference added to a released " + Describe(handle));
+    LedgerProblem("reference added to a released " + DescribeObject(handle));
   } else {
     ++record->references;
   }
@@ -151,9 +151,9 @@ void Retain(const void* handle) {
 void Release(const void* handle) {
   ObjectRecord* record = Find(handle);
   if (record == nullptr) {
-    LedgerProblem("reference dropped from an " + Describe(handle));
+    LedgerProblem("reference dropped from an " + DescribeObject(handle));
   } else if (record->references <= 0) {
-    LedgerProblem("reference dropped from a released " + Describe(handle));
+    LedgerProblem("reference dropped from a released " + DescribeObject(handle));
   } else if (--record->references == 0 && record->onRelease) {
     auto onRelease = std::move(record->onRelease);
     record->onRelease = nullptr;
@@ -171,8 +171,10 @@ std::vector<const void*> LiveObjects() {
 
 void LedgerProblem(const std::string& problem) { Table().problems.push_back(problem); }
 
-void AddLedgerChecker(std::function<void(std::vector<std::string>&)> checker) {
-  Table().checkers.push_back(std::move(checker));
+void AddLedgerChecker(LedgerChecker checker) {
+  std::vector<LedgerChecker>& checkers = Table().checkers;
+  if (checker == nullptr || std::find(checkers.begin(), checkers.end(), checker) != checkers.end()) return;
+  checkers.push_back(checker);
 }
 
 std::vector<std::string> LedgerReport(const std::vector<std::pair<const void*, int>>& owned) {
@@ -181,17 +183,17 @@ std::vector<std::string> LedgerReport(const std::vector<std::pair<const void*, i
     bool isOwned = false;
     for (const auto& entry : owned) isOwned = isOwned || entry.first == handle;
     if (!isOwned) {
-      report.push_back("leaked " + Describe(handle) + " with " + std::to_string(References(handle)) +
+      report.push_back("leaked " + DescribeObject(handle) + " with " + std::to_string(References(handle)) +
                        " reference(s)");
     }
   }
   for (const auto& [handle, expected] : owned) {
     if (References(handle) != expected) {
-      report.push_back(Describe(handle) + " has " + std::to_string(References(handle)) +
+      report.push_back(DescribeObject(handle) + " has " + std::to_string(References(handle)) +
                        " reference(s), expected " + std::to_string(expected));
     }
   }
-  for (const auto& checker : Table().checkers) checker(report);
+  for (LedgerChecker checker : Table().checkers) checker(report);
   return report;
 }
 

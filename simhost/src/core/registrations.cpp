@@ -1,6 +1,6 @@
 // The host's side of loading: the version it reports, the interface version a
 // plug-in announces, and the capture of every registered record.
-#include "entry_modules.h"
+#include "core/host_parts.h"
 #include "simhost/host.h"
 
 namespace simhost {

@@ -1,12 +1,14 @@
-// Instances of registered classes: their instance data, their constructors and
-// destructors, and the host's own access to properties kept in the data.
+// Instances: PluginNewInstance and project code's New, the instance data of
+// registered classes, their constructors and destructors, and the host's own
+// access to properties kept in the data.
 #include <cctype>
 #include <cstring>
 #include <map>
 #include <memory>
 
-#include "class_chain.h"
-#include "entry_modules.h"
+#include "classes/class_chain.h"
+#include "core/host_parts.h"
+#include "simhost/faults.h"
 #include "simhost/instances.h"
 
 namespace simhost {
@@ -20,10 +22,32 @@ struct ClassData {
   std::vector<unsigned char> bytes;
 };
 
-// Per instance, the data of each class of its chain, nearest first.
-std::map<const void*, std::vector<ClassData>>& InstanceData() {
-  static std::map<const void*, std::vector<ClassData>> data;
-  return data;
+struct InstanceState {
+  // Per instance, the data of each class of its chain, nearest first.
+  std::map<const void*, std::vector<ClassData>> data;
+  std::vector<std::string> unknownClasses;  // PluginNewInstance answers null for these
+};
+
+InstanceState& State() {
+  static InstanceState state;
+  return state;
+}
+
+std::map<const void*, std::vector<ClassData>>& InstanceData() { return State().data; }
+
+bool IsUnknownClass(const std::string& name) {
+  for (const std::string& unknown : State().unknownClasses) {
+    if (unknown == name) return true;
+  }
+  return false;
+}
+
+HostObject NewInstanceEntry(const char* className) {
+  const std::string name = className == nullptr ? std::string() : std::string(className);
+  RecordCall("PluginNewInstance", {name});
+  if (CallFails("PluginNewInstance")) return nullptr;
+  if (className == nullptr || IsUnknownClass(name)) return nullptr;
+  return NewInstance(name);
 }
 
 const Registration* FindClass(const std::string& name) {
@@ -80,7 +104,11 @@ unsigned char* IntegerPropertyBytes(HostObject instance, const std::string& name
 
 }  // namespace
 
-void ResetClassInstances() { InstanceData().clear(); }
+void DefineInstanceEntries() { DefineEntry("PluginNewInstance", &NewInstanceEntry); }
+
+void ResetInstances() { State() = InstanceState{}; }
+
+void SetUnknownClass(const std::string& className) { State().unknownClasses.push_back(className); }
 
 std::vector<const Registration*> ClassChain(const std::string& className) {
   std::vector<const Registration*> chain;

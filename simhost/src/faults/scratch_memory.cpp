@@ -1,12 +1,11 @@
 // Scratch memory accounting, the part shared by both builds: the per-test
 // baseline, the ledger check, and the API over the platform's backend.
-#include "simhost/scratch_memory.h"
-
 #include <string>
 #include <vector>
 
-#include "entry_modules.h"
-#include "scratch_backend.h"
+#include "core/host_parts.h"
+#include "faults/scratch_backend.h"
+#include "simhost/faults.h"
 #include "simhost/host.h"
 
 namespace simhost {
@@ -18,7 +17,7 @@ uint64_t gLiveAtReset = 0;
 
 bool InterceptScratchMemory(void* module) { return scratch_backend::Intercept(module); }
 
-void FailScratchRequest(uint64_t nth, ScratchFailure mode) { scratch_backend::Fail(nth, mode); }
+void FailScratchRequest(uint64_t nth, FailureMode mode) { scratch_backend::Fail(nth, mode); }
 
 void ClearScratchFailure() { scratch_backend::ClearFailure(); }
 
@@ -29,17 +28,14 @@ int64_t LiveScratchBlocks() {
 }
 
 void ResetScratchMemory() {
-  static bool checkerAdded = false;
-  if (!checkerAdded) {
-    checkerAdded = true;
-    AddLedgerChecker([](std::vector<std::string>& problems) {
-      const int64_t live = LiveScratchBlocks();
-      if (live != 0) problems.push_back("scratch blocks alive: " + std::to_string(live));
-    });
-  }
   scratch_backend::ClearFailure();
   scratch_backend::ResetRequests();
   gLiveAtReset = scratch_backend::LiveBlocks();
+}
+
+void CheckScratchMemory(std::vector<std::string>& problems) {
+  const int64_t live = LiveScratchBlocks();
+  if (live != 0) problems.push_back("scratch blocks alive: " + std::to_string(live));
 }
 
 }  // namespace simhost

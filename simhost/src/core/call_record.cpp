@@ -1,5 +1,5 @@
 // The record of host calls.
-#include "entry_modules.h"
+#include "core/host_parts.h"
 #include "simhost/host.h"
 
 namespace simhost {
@@ -12,7 +12,7 @@ std::vector<HostCall>& CallLog() {
 
 }  // namespace
 
-void ResetCalls() { CallLog().clear(); }
+void ResetCallRecord() { CallLog().clear(); }
 
 void RecordCall(const char* entry, std::vector<CallArg> args) {
   CallLog().push_back(HostCall{entry, std::move(args)});
