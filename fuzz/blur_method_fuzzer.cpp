@@ -1,14 +1,14 @@
 // Fuzzes BlurKWZ end to end: Veilpix, loaded from this build through the
 // simulated host's loader, is called as the host calls it on a picture of a host
-// whose every picture answer comes from the input (simhost/fuzzed_pictures.h):
+// whose every picture answer comes from the input (scripted_host.h):
 // description types and data, bitmap sizes, strides, depths and pixels, row-table
 // image fields, row tables with missing rows, sizes that disagree, whether
 // pictures, graphics objects and drawing methods are given, what Width and Height
 // read as, plus the radius's bits and a scratch memory request that fails.
 //
-// After every call: no sanitizer report, and the host's ledger clean (every
-// reference given back, every description lock matched by one unlock, no scratch
-// block alive, no rule of the host broken), with a result the rules allow: nil, the
+// After every call: no sanitizer report, and the call clean (every reference
+// given back, every description lock matched by one unlock, no scratch block
+// alive, no rule of the host broken), with a result the rules allow: nil, the
 // receiver with one more reference (below radius 1 only), or a new picture whose
 // one reference is the host's.
 //
@@ -31,15 +31,19 @@
 #include <string>
 #include <vector>
 
-#include "simhost/fuzzed_pictures.h"
+#include "script.h"
+#include "scripted_host.h"
 #include "simhost/host.h"
 #include "simhost/plugin_loader.h"
-#include "simhost/scratch_memory.h"
 #include "win32_standin/control.h"
 
 // Blocks the host cannot have come back null, as GlobalAlloc's do, rather than
-// ending the run; no single block beyond 256 MB is had.
-extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1:max_allocation_size_mb=256"; }
+// ending the run; no single block beyond 256 MB is had. Freed memory is held back
+// from reuse up to 64 MB (enough for every block of one call, whose use after
+// its release is what is looked for), so that the process stays small.
+extern "C" const char* __asan_default_options() {
+  return "allocator_may_return_null=1:max_allocation_size_mb=256:quarantine_size_mb=64";
+}
 
 namespace {
 
@@ -93,15 +97,15 @@ struct Run {
 
 template <typename Script>
 void Visit(Script& s, Run& run) {
-  simhost::Choice(s, run.copy, kCopies);
-  simhost::Choice(s, run.receiver, 8);
-  simhost::Size(s, run.width);
-  simhost::Size(s, run.height);
-  simhost::Choice(s, run.radius, 16);
-  if (run.radius == kRawRadius) simhost::Raw64(s, run.radiusBits);
-  simhost::Choice(s, run.noRuntimeDrawing, 2);
-  simhost::Choice(s, run.scratchFailure, 4);
-  if (run.scratchFailure >= 2) simhost::Size(s, run.scratchRequest);
+  scripted::Choice(s, run.copy, kCopies);
+  scripted::Choice(s, run.receiver, 8);
+  scripted::Size(s, run.width);
+  scripted::Size(s, run.height);
+  scripted::Choice(s, run.radius, 16);
+  if (run.radius == kRawRadius) scripted::Raw64(s, run.radiusBits);
+  scripted::Choice(s, run.noRuntimeDrawing, 2);
+  scripted::Choice(s, run.scratchFailure, 4);
+  if (run.scratchFailure >= 2) scripted::Size(s, run.scratchRequest);
 }
 
 double RadiusOf(const Run& run) {
@@ -127,21 +131,17 @@ std::string Lines(const std::vector<std::string>& lines) {
 }
 
 // Returns whether the call gave a new picture.
-bool CallBlur(const Run& run, simhost::ScriptReader& script) {
+bool CallBlur(const Run& run, scripted::ScriptReader& script) {
   const Copy& copy = gCopies[run.copy % kCopies];
-  simhost::Reset();
-  simhost::FuzzedHostOptions options;
+  scripted::HostOptions options;
   options.windows2000Rows = run.copy == kWindows2000Copy;
   options.offerRuntimeDrawing = run.noRuntimeDrawing == 0;
-  simhost::ServeFuzzedPictures(&script, options);
-  if (run.scratchFailure >= 2 && run.scratchRequest >= 1) {
-    simhost::FailScratchRequest(static_cast<uint64_t>(run.scratchRequest),
-                                run.scratchFailure == 3 ? simhost::ScratchFailure::FromThenOn
-                                                        : simhost::ScratchFailure::Once);
-  }
+  const bool scratchFails = run.scratchFailure >= 2 && run.scratchRequest >= 1;
+  scripted::BeginCall(&script, options, scratchFails ? static_cast<uint64_t>(run.scratchRequest) : 0,
+                      run.scratchFailure == 3);
   HostObject receiver = nullptr;
   if (run.receiver != kReceiverNull) {
-    receiver = simhost::CreateFuzzedPicture(run.width, run.height, run.receiver == kReceiver24Bits ? 24 : 32);
+    receiver = scripted::CreatePicture(run.width, run.height, run.receiver == kReceiver24Bits ? 24 : 32);
   }
   const double radius = RadiusOf(run);
 
@@ -150,71 +150,66 @@ bool CallBlur(const Run& run, simhost::ScriptReader& script) {
   std::vector<std::pair<const void*, int>> owned;
   if (receiver != nullptr) owned.emplace_back(receiver, result == receiver ? 2 : 1);
   if (Blurs(radius)) {
-    if (result != nullptr && (result == receiver || !simhost::IsNewFuzzedPicture(result))) {
+    if (result != nullptr && (result == receiver || !scripted::IsNewPicture(result))) {
       Fail("the result is neither nil nor a new picture");
     }
     if (result != nullptr) owned.emplace_back(result, 1);
   } else {
     if (result != receiver) Fail("below radius 1 the result is not the receiver");
-    if (simhost::FuzzedNewPictureCalls() != 0 || simhost::FuzzedLockCalls() != 0) {
+    if (scripted::NewPictureCalls() != 0 || scripted::LockCalls() != 0) {
       Fail("below radius 1 a picture was made or locked");
     }
   }
-  const std::vector<std::string> report = simhost::LedgerReport(owned);
+  const std::vector<std::string> report = scripted::EndCall(owned);
   if (!report.empty()) Fail("left behind:" + Lines(report));
-  const bool blurred = result != nullptr && result != receiver;
-  for (const auto& [object, references] : owned) {
-    for (int i = 0; i < references; ++i) simhost::Release(object);
-  }
-  simhost::ReleaseFuzzedPictures();
-  return blurred;
+  return result != nullptr && result != receiver;
 }
 
 // ---- Start-up: the copies, settled by scripted blurs ----
 
-simhost::LockAnswer RowTableAnswer() {
-  simhost::LockAnswer answer;
-  answer.form = simhost::kFormRowTable;
+scripted::LockAnswer RowTableAnswer() {
+  scripted::LockAnswer answer;
+  answer.form = scripted::kFormRowTable;
   return answer;
 }
 
 // The answers of a blur that succeeds as a bitmap, as a row-table image, or
 // through a 32-bit copy of a 24-bit bitmap drawn by the DrawPicture method.
 std::vector<uint8_t> BitmapBlurAnswers() {
-  simhost::ScriptWriter out;
-  simhost::WriteLock(out, simhost::LockAnswer{});  // the receiver
-  simhost::WriteYield(out, true);                   // newPicture
-  simhost::WriteLock(out, simhost::LockAnswer{});  // the output
+  scripted::ScriptWriter out;
+  scripted::WriteLock(out, scripted::LockAnswer{});  // the receiver
+  scripted::WriteYield(out, true);                   // newPicture
+  scripted::WriteLock(out, scripted::LockAnswer{});  // the output
   return out.bytes;
 }
 
 std::vector<uint8_t> RowTableBlurAnswers() {
-  simhost::ScriptWriter out;
-  simhost::WriteLock(out, RowTableAnswer());  // the typed lock of the receiver answers type 10
-  simhost::WriteLock(out, RowTableAnswer());  // lockPictureDescription of the receiver
-  simhost::WriteYield(out, true);             // newPicture
-  simhost::WriteLock(out, RowTableAnswer());  // the output
+  scripted::ScriptWriter out;
+  scripted::WriteLock(out, RowTableAnswer());  // the typed lock of the receiver answers type 10
+  scripted::WriteLock(out, RowTableAnswer());  // lockPictureDescription of the receiver
+  scripted::WriteYield(out, true);             // newPicture
+  scripted::WriteLock(out, RowTableAnswer());  // the output
   return out.bytes;
 }
 
 std::vector<uint8_t> ConversionBlurAnswers() {
-  simhost::ScriptWriter out;
-  simhost::LockAnswer deep;
+  scripted::ScriptWriter out;
+  scripted::LockAnswer deep;
   deep.bitsPerPixel = 1;  // 24 bits
-  simhost::WriteLock(out, deep);  // the receiver: not 32 bits
-  simhost::WriteProperty(out, simhost::PropertyAnswer{});  // Width
-  simhost::WriteProperty(out, simhost::PropertyAnswer{});  // Height
-  simhost::WriteYield(out, true);                         // newPicture: the copy
-  simhost::WriteYield(out, true);                         // its graphics
-  simhost::WriteYield(out, true);                         // the DrawPicture method
-  simhost::WriteLock(out, simhost::LockAnswer{});        // the copy
-  simhost::WriteYield(out, true);                         // newPicture: the output
-  simhost::WriteLock(out, simhost::LockAnswer{});        // the output
+  scripted::WriteLock(out, deep);  // the receiver: not 32 bits
+  scripted::WriteProperty(out, scripted::PropertyAnswer{});  // Width
+  scripted::WriteProperty(out, scripted::PropertyAnswer{});  // Height
+  scripted::WriteYield(out, true);                         // newPicture: the copy
+  scripted::WriteYield(out, true);                         // its graphics
+  scripted::WriteYield(out, true);                         // the DrawPicture method
+  scripted::WriteLock(out, scripted::LockAnswer{});        // the copy
+  scripted::WriteYield(out, true);                         // newPicture: the output
+  scripted::WriteLock(out, scripted::LockAnswer{});        // the output
   return out.bytes;
 }
 
 std::vector<uint8_t> Input(Run run, const std::vector<uint8_t>& answers) {
-  simhost::ScriptWriter out;
+  scripted::ScriptWriter out;
   Visit(out, run);
   out.bytes.insert(out.bytes.end(), answers.begin(), answers.end());
   return out.bytes;
@@ -226,10 +221,10 @@ void Settle(int index, const std::vector<uint8_t>& answers) {
   run.width = 2;
   run.height = 2;
   const std::vector<uint8_t> input = Input(run, answers);
-  simhost::ScriptReader script(input.data(), input.size());
+  scripted::ScriptReader script(input.data(), input.size());
   Run read;
   Visit(script, read);
-  if (!CallBlur(read, script) || simhost::FuzzedNewPictureCalls() != 1) Fail("a copy could not be settled");
+  if (!CallBlur(read, script) || scripted::NewPictureCalls() != 1) Fail("a copy could not be settled");
 }
 
 void WriteSeeds(const char* folder) {
@@ -260,12 +255,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::string error;
     if (!simhost::LoadFreshPlugin(simhost::PluginBesideExecutable("Veilpix"), copy.plugin, error)) Fail(error);
     std::remove(copy.plugin.copyPath.c_str());  // loaded for good; the file is not needed
+    // The simulated host takes the registration; the scripted host serves the rest.
     simhost::Reset();
-    copy.plugin.pluginMain(simhost::Resolver());
+    copy.plugin.pluginMain(scripted::Resolver(simhost::Resolver()));
     const simhost::Registration* extension = simhost::FindRegistration("Picture");
     if (extension == nullptr || extension->methods.size() != 1) Fail("Veilpix registered no method");
     copy.blur = reinterpret_cast<BlurFunction>(extension->methods[0].function);
   }
+  scripted::Resolver(nullptr);  // from here on only the scripted host answers
   win32_standin::ResetOsVersion();
   Settle(1, BitmapBlurAnswers());
   win32_standin::SetOsVersion(2, 5, 0);  // Windows 2000, remembered by copy 2
@@ -276,7 +273,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  simhost::ScriptReader script(data, size);
+  scripted::ScriptReader script(data, size);
   Run run;
   Visit(script, run);
   CallBlur(run, script);

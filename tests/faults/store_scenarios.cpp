@@ -67,15 +67,6 @@ MemberValue AssignedValue(ScenarioRun& run, const std::string& declaration) {
   return run.Own(simhost::CreateObject(simhost::ObjectKind::Instance, "Assigned"));
 }
 
-const char* NilMessage(Behaviour behaviour) {
-  switch (behaviour) {
-    case Behaviour::RequireProduct:
-    case Behaviour::RequireProductReturnNil: return "product is nil";
-    case Behaviour::RequirePayment: return "payment is nil";
-    default: return nullptr;
-  }
-}
-
 // The result a member gives: its inert value, whatever the host refused; an
 // array member may give nil when the host cannot make the array.
 void ExpectInertResult(ScenarioRun& run, const ExpectedMethod& m, const std::optional<MemberResult>& result) {
@@ -158,7 +149,7 @@ void CallMember(ScenarioRun& run, HostObject instance, const std::string& owner,
   EXPECT_EQ(simhost::RaisedExceptions().size(), raisedBefore) << m.declaration << " raised for an object";
   raisedBefore = simhost::RaisedExceptions().size();
   ExpectInertResult(run, m, call({kNil}));
-  ExpectNilRaised(run, NilMessage(m.behaviour), raisedBefore, m.declaration);
+  ExpectNilRaised(run, storetest::NilMessage(m.behaviour), raisedBefore, m.declaration);
 }
 
 void TillbridgeMembers(ScenarioRun& run) {

@@ -31,6 +31,15 @@ const char* BehaviourName(Behaviour behaviour) {
   return "?";
 }
 
+const char* NilMessage(Behaviour behaviour) {
+  switch (behaviour) {
+    case B::RequireProduct:
+    case B::RequireProductReturnNil: return "product is nil";
+    case B::RequirePayment: return "payment is nil";
+    default: return nullptr;
+  }
+}
+
 const std::vector<ExpectedClass>& ExpectedClasses() {
   static const std::vector<ExpectedClass> classes = {
       {"SKPaymentKWZ",

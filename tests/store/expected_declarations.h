@@ -22,6 +22,9 @@ enum class Behaviour {
 };
 
 const char* BehaviourName(Behaviour behaviour);
+// The message of the NilObjectException a member raises for a nil argument, or
+// null for a member that checks no argument.
+const char* NilMessage(Behaviour behaviour);
 
 struct ExpectedMethod {
   const char* declaration;
