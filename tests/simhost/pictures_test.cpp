@@ -159,7 +159,9 @@ TEST_P(HostCache, IsStaleExactlyWhenTheDescriptionWroteOtherPixelsSinceTheLastCl
   EXPECT_EQ(simhost::PictureCacheStale(picture), c.stale);
   const std::vector<std::string> report = simhost::LedgerReport({{picture, 1}});
   EXPECT_EQ(report.size(), c.stale ? 1u : 0u) << ::testing::PrintToString(report);
+  // Released, the picture's pixels are gone, and the verdict taken at the release stays.
   simhost::Release(picture);
+  EXPECT_EQ(simhost::PictureCacheStale(picture), c.stale) << "after the release";
 }
 
 const CacheCase kCacheCases[] = {

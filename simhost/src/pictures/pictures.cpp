@@ -2,6 +2,7 @@
 // (newPicture, the description locks, REALGetPropValueInt, REALPictureClearCache),
 // the ledger of description locks and of the host's cache, and project code's
 // access to pixels. Where the pixels are kept: picture_store.h.
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -41,22 +42,68 @@ Picture* LivePicture(const void* handle, const char* entry) {
   return picture;
 }
 
-// A fingerprint of the pixels, to tell later whether they changed.
-uint64_t Fingerprint(const Picture& picture) {
-  uint64_t hash = 0xCBF29CE484222325u;  // 64-bit FNV-1a over the pixel words
-  for (int32_t y = 0; y < picture.height; ++y) {
-    for (int32_t x = 0; x < picture.width; ++x) {
-      hash = (hash ^ ReadPixel(picture, x, y)) * 0x100000001B3u;
-    }
+// The bytes of row y's pixels where they are kept (no row padding), or an empty
+// row for a bitmap without pixels.
+struct RowBytes {
+  const uint8_t* bytes = nullptr;
+  size_t count = 0;
+};
+
+RowBytes PixelRowBytes(const Picture& picture, int32_t y) {
+  const size_t width = static_cast<size_t>(picture.width);
+  if (picture.form == PictureForm::RowTable) {
+    if (picture.rows.empty()) return {};
+    return {reinterpret_cast<const uint8_t*>(picture.rows[static_cast<size_t>(y)].get()), width * 4};
   }
+  if (picture.bitmap.bits == nullptr) return {};
+  return {picture.bitmap.bits + static_cast<ptrdiff_t>(y) * picture.bitmap.stride,
+          width * static_cast<size_t>(picture.depth / 8)};
+}
+
+uint64_t LoadWord(const uint8_t* bytes) {
+  uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+// A fingerprint of the pixels, to tell later whether they changed. The ledger
+// takes one around each blur of a picture, so it reads the rows as they are kept,
+// 32 bytes at a time into four independent FNV-1a-style lanes: a serial hash of
+// one pixel at a time cost several times the blur itself.
+uint64_t Fingerprint(const Picture& picture) {
+  constexpr uint64_t kPrime = 0x100000001B3u;
+  uint64_t lanes[4] = {0xCBF29CE484222325u, 0x84222325CBF29CE4u, 0x9E3779B97F4A7C15u, 0xC2B2AE3D27D4EB4Fu};
+  for (int32_t y = 0; y < picture.height; ++y) {
+    if (picture.form == PictureForm::RowTable && picture.depth != 32) {
+      // A 24-bit picture's table words carry a fourth byte that is no part of a pixel.
+      for (int32_t x = 0; x < picture.width; ++x) lanes[0] = (lanes[0] ^ ReadPixel(picture, x, y)) * kPrime;
+      continue;
+    }
+    const RowBytes row = PixelRowBytes(picture, y);
+    size_t i = 0;
+    for (; i + 32 <= row.count; i += 32) {
+      for (int lane = 0; lane < 4; ++lane) lanes[lane] = (lanes[lane] ^ LoadWord(row.bytes + i + 8 * lane)) * kPrime;
+    }
+    for (; i < row.count; ++i) lanes[0] = (lanes[0] ^ row.bytes[i]) * kPrime;
+    lanes[1] = (lanes[1] ^ static_cast<uint64_t>(y)) * kPrime;  // where a row ends counts too
+  }
+  uint64_t hash = 0;
+  for (uint64_t lane : lanes) hash = (hash ^ lane) * kPrime;
   return hash;
 }
 
 bool AllPixelsZero(const Picture& picture) {
   for (int32_t y = 0; y < picture.height; ++y) {
-    for (int32_t x = 0; x < picture.width; ++x) {
-      if (ReadPixel(picture, x, y) != 0) return false;
+    if (picture.form == PictureForm::RowTable && picture.depth != 32) {
+      for (int32_t x = 0; x < picture.width; ++x) {
+        if (ReadPixel(picture, x, y) != 0) return false;
+      }
+      continue;
     }
+    const RowBytes row = PixelRowBytes(picture, y);
+    uint8_t any = 0;
+    for (size_t i = 0; i < row.count; ++i) any |= row.bytes[i];
+    if (any != 0) return false;
   }
   return true;
 }
@@ -161,6 +208,12 @@ HostObject NewPictureRecord(int32_t width, int32_t height, int32_t depth) {
       EndLockedForm(stored);
       stored->openLocks = 0;
     }
+    // The ledger asks later only whether it was left stale; the pixels go now, as
+    // a host's would, so that a plug-in touching them after the release is caught
+    // and repeated calls reuse the memory instead of touching new pages.
+    stored->staleKept = CacheStale(*stored);
+    stored->describedSinceClean = false;
+    ReleasePixels(stored);
   });
   State().pictures[handle] = std::move(picture);
   return handle;

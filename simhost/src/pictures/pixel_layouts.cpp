@@ -17,6 +17,7 @@ uint8_t* BitmapPixel(const BitmapRows& rows, int32_t depth, int32_t x, int32_t y
 
 uint32_t ReadPixel(const Picture& picture, int32_t x, int32_t y) {
   if (picture.form == PictureForm::RowTable) {
+    if (picture.rows.empty()) return 0;  // released
     return StoredPixel(picture, picture.rows[static_cast<size_t>(y)][static_cast<size_t>(x)]);
   }
   if (picture.bitmap.bits == nullptr) return 0;
@@ -28,6 +29,7 @@ uint32_t ReadPixel(const Picture& picture, int32_t x, int32_t y) {
 
 void WritePixel(Picture& picture, int32_t x, int32_t y, uint32_t pixel) {
   if (picture.form == PictureForm::RowTable) {
+    if (picture.rows.empty()) return;  // released
     picture.rows[static_cast<size_t>(y)][static_cast<size_t>(x)] = StoredPixel(picture, pixel);
     return;
   }
