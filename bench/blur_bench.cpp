@@ -250,7 +250,10 @@ int main(int argc, char** argv) {
     } else if (arg == "--radius" && i + 1 < argc) {
       radii = {std::max(1, std::atoi(argv[++i]))};
     } else {
-      std::fprintf(stderr, "usage: %s [--reps N] [--save FILE] [--compare FILE] [--path NAME] [--quick] [--width W] [--radius R]\n", argv[0]);
+      std::fprintf(
+          stderr,
+          "usage: %s [--reps N] [--save FILE] [--compare FILE] [--path NAME] [--quick] [--width W] [--radius R]\n",
+          argv[0]);
       return 2;
     }
   }
@@ -258,15 +261,16 @@ int main(int argc, char** argv) {
 #if KWZ_BENCH_OPENCV
   cv::setNumThreads(1);
 #endif
-  const std::map<std::string, double> native = compareFile != nullptr ? ReadSaved(compareFile) : std::map<std::string, double>{};
+  const std::map<std::string, double> native =
+      compareFile != nullptr ? ReadSaved(compareFile) : std::map<std::string, double>{};
   std::FILE* save = saveFile != nullptr ? std::fopen(saveFile, "w") : nullptr;
 
   std::printf("engine path: %s; fastest of %d repetitions; MP/s = megapixels per second of thread time\n",
               BlurPathName(path != nullptr ? *path : BestBlurPath()), reps);
   std::printf("first call, 640x480 r = 5 bitmap: %.0f µs; median of the %d later calls: %.0f µs; first ÷ median %.2f\n",
               firstCall.first * 1e6, kLaterCalls, firstCall.laterMedian * 1e6, firstCall.first / firstCall.laterMedian);
-  std::printf("%-11s %6s %-9s %9s %9s %9s %9s %9s%s\n", "size", "radius", "form", "engine", "OpenCV", "copy",
-              "÷OpenCV", "÷copy", compareFile != nullptr ? "  time÷native" : "");
+  std::printf("%-11s %6s %-9s %9s %9s %9s %9s %9s%s\n", "size", "radius", "form", "engine", "OpenCV", "copy", "÷OpenCV",
+              "÷copy", compareFile != nullptr ? "  time÷native" : "");
   for (const PictureSize size : kSizes) {
     if (quick && size.width != 640) continue;
     if (onlyWidth != 0 && size.width != onlyWidth) continue;
@@ -285,7 +289,8 @@ int main(int argc, char** argv) {
 #endif
       for (const char* form : {"bitmap", "row table"}) {
         const bool bitmap = std::strcmp(form, "bitmap") == 0;
-        const double seconds = SecondsPerCall(reps, [&] { bitmap ? BlurBitmap(p, r, path) : BlurRowTable(p, r, path); });
+        const double seconds =
+            SecondsPerCall(reps, [&] { bitmap ? BlurBitmap(p, r, path) : BlurRowTable(p, r, path); });
         const double engine = megapixels / seconds;
         const std::string key = Key(size, r, bitmap ? "bitmap" : "rowtable");
         char versusOpencv[32] = "-";

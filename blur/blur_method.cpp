@@ -45,9 +45,11 @@ HostObject BlurAsRowTable(HostObject receiver, double radius) {
 
 }  // namespace
 
+// clang-format off
 ClassDefinition gPictureExtension = {
     kPluginInterfaceVersion, "Picture", nullptr, 0, 0, nullptr, nullptr, nullptr, 0, gPictureMethods, 1,
     nullptr, 0, {0, 0, 0, 0, 0}, nullptr, 0, kBlurFlags, nullptr, 0, nullptr, 0};
+// clang-format on
 
 HostObject BlurKWZ(HostObject receiver, double radius) {
   if (TruncateRadius(radius) < 1) {

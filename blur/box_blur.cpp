@@ -205,15 +205,15 @@ void BlurRows(const RowKernels& kernels, const Divisor& divisor, const ColumnSum
   for (int32_t y = 0; y < height; ++y) {
     const int64_t entering = int64_t{y} + r + 1;
     const int64_t leaving = int64_t{y} - r;
-    kernels.blurRow(sums, Form::SourceRow(source, Clamp(entering, height)), Form::SourceRow(source, Clamp(leaving, height)),
+    kernels.blurRow(sums, Form::SourceRow(source, Clamp(entering, height)),
+                    Form::SourceRow(source, Clamp(leaving, height)),
                     Form::SourceRow(source, Clamp(entering + 1, height)), rowScratch, Form::OutputRow(output, y), width,
                     r, divisor, nonTemporalStores);
   }
 }
 
 template <typename Form>
-void BoxBlur(BlurPath path, const typename Form::Surface& source, const typename Form::Surface& output,
-             double radius) {
+void BoxBlur(BlurPath path, const typename Form::Surface& source, const typename Form::Surface& output, double radius) {
   const int32_t r = TruncateRadius(radius);
   const int32_t width = source.width;
   const int32_t height = source.height;
@@ -225,8 +225,11 @@ void BoxBlur(BlurPath path, const typename Form::Surface& source, const typename
 
   const int64_t columnSumBytes = int64_t{4} * width + kSpareBytesPerBlock;
   void* const blocks[kBlockCount] = {
-      RequestBlock(DivisionTableBytes(r)), RequestBlock(columnSumBytes), RequestBlock(columnSumBytes),
-      RequestBlock(columnSumBytes),        RequestBlock(int64_t{rowScratchBytes} + kSpareBytesPerBlock),
+      RequestBlock(DivisionTableBytes(r)),
+      RequestBlock(columnSumBytes),
+      RequestBlock(columnSumBytes),
+      RequestBlock(columnSumBytes),
+      RequestBlock(int64_t{rowScratchBytes} + kSpareBytesPerBlock),
   };
   bool allObtained = true;
   for (void* block : blocks) allObtained = allObtained && block != nullptr;
@@ -254,7 +257,7 @@ int64_t DivisionTableBytes(int32_t r) {
   if (r < 1) return -1;
   const int64_t e = 2 * int64_t{r} + 1;
   if (255 * e > std::numeric_limits<int32_t>::max()) return -1;  // the running sums would overflow
-  return 2048 * (int64_t{r} + 1);                                 // 256 × (e + 1) entries of 4 bytes
+  return 2048 * (int64_t{r} + 1);                                // 256 × (e + 1) entries of 4 bytes
 }
 
 void BoxBlurBitmap(const BitmapSurface& source, BitmapSurface& output, double radius) {

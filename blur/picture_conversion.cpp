@@ -19,7 +19,7 @@ constexpr int64_t kLargestRowBytes = 2147483647;
 // Both drawing functions: the graphics object, the picture, then destination and
 // source rectangles.
 using DrawPictureFunction = void(KWZ_CDECL*)(HostObject graphics, HostObject picture, int32_t x, int32_t y, int32_t w,
-                                            int32_t h, int32_t sx, int32_t sy, int32_t sw, int32_t sh);
+                                             int32_t h, int32_t sx, int32_t sy, int32_t sw, int32_t sh);
 
 int32_t IntegerProperty(HostObject picture, const char* name) {
   int32_t value = 0;
@@ -76,8 +76,8 @@ HostObject ConvertTo32BitPicture(HostObject picture) {
   return copy;
 }
 
-bool DrawPictureInto(HostObject graphics, HostObject destination, HostObject source, int32_t x, int32_t y,
-                     int32_t w, int32_t h, int32_t sx, int32_t sy, int32_t sw, int32_t sh) {
+bool DrawPictureInto(HostObject graphics, HostObject destination, HostObject source, int32_t x, int32_t y, int32_t w,
+                     int32_t h, int32_t sx, int32_t sy, int32_t sw, int32_t sh) {
   if (graphics != nullptr && source != nullptr) {
     if (auto draw = reinterpret_cast<DrawPictureFunction>(REALLoadObjectMethod(graphics, kDrawPictureDeclaration))) {
       draw(graphics, source, x, y, w, h, sx, sy, sw, sh);

@@ -23,8 +23,8 @@ int32_t PictureHeight(HostObject picture);
 
 // Draws source into graphics (the graphics object of destination) at x, y, w, h
 // from sx, sy, sw, sh. True when a drawing function was called or the rows copied.
-bool DrawPictureInto(HostObject graphics, HostObject destination, HostObject source, int32_t x, int32_t y,
-                     int32_t w, int32_t h, int32_t sx, int32_t sy, int32_t sw, int32_t sh);
+bool DrawPictureInto(HostObject graphics, HostObject destination, HostObject source, int32_t x, int32_t y, int32_t w,
+                     int32_t h, int32_t sx, int32_t sy, int32_t sw, int32_t sh);
 
 // Copies every row of source's row-table image into destination's: only a whole,
 // unscaled copy at the origin, between two usable row-table images of the same

@@ -60,7 +60,9 @@ inline int32_t RowTableImageInt32At(const void* image, size_t offset) {
 
 inline int32_t RowTableImageState(const void* image) { return RowTableImageInt32At(image, kRowTableImageStateOffset); }
 inline int32_t RowTableImageWidth(const void* image) { return RowTableImageInt32At(image, kRowTableImageWidthOffset); }
-inline int32_t RowTableImageHeight(const void* image) { return RowTableImageInt32At(image, kRowTableImageHeightOffset); }
+inline int32_t RowTableImageHeight(const void* image) {
+  return RowTableImageInt32At(image, kRowTableImageHeightOffset);
+}
 inline uint32_t RowTableImageReady(const void* image) {
   return static_cast<uint32_t>(RowTableImageInt32At(image, kRowTableImageReadyOffset));
 }

@@ -48,9 +48,9 @@ struct RowKernels {
   // to stay in them), and the writes are complete on return. nextEntering is the
   // row that enters the window on the next call, which vector kernels prefetch
   // (any readable row of width pixels will do).
-  void (*blurRow)(const ColumnSums& sums, const uint8_t* entering, const uint8_t* leaving,
-                  const uint8_t* nextEntering, uint8_t* averages, uint8_t* output, int32_t width, int32_t r,
-                  const Divisor& divisor, bool nonTemporalStores);
+  void (*blurRow)(const ColumnSums& sums, const uint8_t* entering, const uint8_t* leaving, const uint8_t* nextEntering,
+                  uint8_t* averages, uint8_t* output, int32_t width, int32_t r, const Divisor& divisor,
+                  bool nonTemporalStores);
   // quotients[i] = sums[i] / e, the way the row functions divide (for the tests;
   // kernels that divide two sums in one word check both halves, see PackedSums).
   void (*divide)(const int32_t* sums, int32_t* quotients, int32_t count, const Divisor& divisor);

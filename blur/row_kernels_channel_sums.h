@@ -89,16 +89,21 @@ struct ChannelSums {
             Lanes::Set(WindowSumBeforeTheRow<Lanes, 0>(averages, width, r, 0xFF))};
   }
   [[gnu::always_inline]] static V Horizontal(Window& window, V entering, V leaving, const Division& division) {
-    const V red = AdvanceWindow<Lanes>(window.red, Lanes::Sub(Channel<Lanes, 16>(entering), Channel<Lanes, 16>(leaving)));
-    const V green = AdvanceWindow<Lanes>(window.green, Lanes::Sub(Channel<Lanes, 8>(entering), Channel<Lanes, 8>(leaving)));
-    const V blue = AdvanceWindow<Lanes>(window.blue, Lanes::Sub(Channel<Lanes, 0>(entering), Channel<Lanes, 0>(leaving)));
+    const V red =
+        AdvanceWindow<Lanes>(window.red, Lanes::Sub(Channel<Lanes, 16>(entering), Channel<Lanes, 16>(leaving)));
+    const V green =
+        AdvanceWindow<Lanes>(window.green, Lanes::Sub(Channel<Lanes, 8>(entering), Channel<Lanes, 8>(leaving)));
+    const V blue =
+        AdvanceWindow<Lanes>(window.blue, Lanes::Sub(Channel<Lanes, 0>(entering), Channel<Lanes, 0>(leaving)));
     return Averages(red, green, blue, division);
   }
 
   // The r = 1 case: the averages of windows of three, left, middle and right
   // holding each window's averages, added as they lie.
   static V AveragesOfThree(V left, V middle, V right, const Division& division) {
-    const auto sum = [&](auto channel) { return Lanes::Add(Lanes::Add(channel(left), channel(middle)), channel(right)); };
+    const auto sum = [&](auto channel) {
+      return Lanes::Add(Lanes::Add(channel(left), channel(middle)), channel(right));
+    };
     return Averages(sum(&Channel<Lanes, 16>), sum(&Channel<Lanes, 8>), sum(&Channel<Lanes, 0>), division);
   }
 

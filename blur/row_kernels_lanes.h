@@ -75,7 +75,8 @@ template <typename Lanes>
   const bool pastLeft = first < 0;
   const bool pastRight = first + kLanes > width;
   if (pastLeft && !pastRight) return Lanes::Expand(Lanes::Set(WordAt(row, 0)), -first, kLanes, row);
-  if (pastRight && !pastLeft) return Lanes::Expand(Lanes::Set(WordAt(row, width - 1)), 0, width - first, row + 4 * first);
+  if (pastRight && !pastLeft)
+    return Lanes::Expand(Lanes::Set(WordAt(row, width - 1)), 0, width - first, row + 4 * first);
   // A row narrower than the block, past both edges.
   int32_t words[static_cast<size_t>(kLanes)];
   for (int32_t i = 0; i < kLanes; ++i) {

@@ -73,8 +73,7 @@ struct PackedSums {
     const V blueAndRedSums = Lanes::Load(red);
     const V greenTimes256Sums = Lanes::Load(green);
     Lanes::Store(red, Lanes::Add(blueAndRedSums, Lanes::Sub(BlueAndRed<Lanes>(entering), BlueAndRed<Lanes>(leaving))));
-    Lanes::Store(green,
-                 Lanes::Add(greenTimes256Sums, Lanes::Sub(GreenTimes256(entering), GreenTimes256(leaving))));
+    Lanes::Store(green, Lanes::Add(greenTimes256Sums, Lanes::Sub(GreenTimes256(entering), GreenTimes256(leaving))));
     return Averages(blueAndRedSums, greenTimes256Sums, division);
   }
 

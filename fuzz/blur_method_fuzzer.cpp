@@ -195,16 +195,16 @@ std::vector<uint8_t> RowTableBlurAnswers() {
 std::vector<uint8_t> ConversionBlurAnswers() {
   scripted::ScriptWriter out;
   scripted::LockAnswer deep;
-  deep.bitsPerPixel = 1;  // 24 bits
-  scripted::WriteLock(out, deep);  // the receiver: not 32 bits
+  deep.bitsPerPixel = 1;                                     // 24 bits
+  scripted::WriteLock(out, deep);                            // the receiver: not 32 bits
   scripted::WriteProperty(out, scripted::PropertyAnswer{});  // Width
   scripted::WriteProperty(out, scripted::PropertyAnswer{});  // Height
-  scripted::WriteYield(out, true);                         // newPicture: the copy
-  scripted::WriteYield(out, true);                         // its graphics
-  scripted::WriteYield(out, true);                         // the DrawPicture method
-  scripted::WriteLock(out, scripted::LockAnswer{});        // the copy
-  scripted::WriteYield(out, true);                         // newPicture: the output
-  scripted::WriteLock(out, scripted::LockAnswer{});        // the output
+  scripted::WriteYield(out, true);                           // newPicture: the copy
+  scripted::WriteYield(out, true);                           // its graphics
+  scripted::WriteYield(out, true);                           // the DrawPicture method
+  scripted::WriteLock(out, scripted::LockAnswer{});          // the copy
+  scripted::WriteYield(out, true);                           // newPicture: the output
+  scripted::WriteLock(out, scripted::LockAnswer{});          // the output
   return out.bytes;
 }
 

@@ -35,16 +35,17 @@ inline void Choice(ScriptReader& in, uint8_t& value, uint8_t count) { value = st
 inline void Choice(ScriptWriter& out, uint8_t& value, uint8_t /*count*/) { out.Put(value); }
 
 // A size or count: one byte; -4 .. 43 directly, or one of the extremes below.
-inline constexpr int32_t kScriptExtremes[] = {INT32_MAX, INT32_MIN, 0x40000000, 0x20000000, 0x3FFFFFFF, 65536,
-                                              65537,     16777216,  -1,         -65536,     1000,       4096,
-                                              0x7FFFFFF0, 2047,     32767,      0x10000001};
+inline constexpr int32_t kScriptExtremes[] = {INT32_MAX,  INT32_MIN, 0x40000000, 0x20000000, 0x3FFFFFFF, 65536,
+                                              65537,      16777216,  -1,         -65536,     1000,       4096,
+                                              0x7FFFFFF0, 2047,      32767,      0x10000001};
 constexpr int32_t kScriptSmallLow = -4;
 constexpr int32_t kScriptSmallCount = 240;  // bytes 0 .. 239 stand for -4 .. 43, repeating
 constexpr int32_t kScriptSmallSpan = 48;
 
 inline void Size(ScriptReader& in, int32_t& value) {
   const uint8_t byte = in.Next();
-  value = byte < kScriptSmallCount ? kScriptSmallLow + byte % kScriptSmallSpan : kScriptExtremes[byte - kScriptSmallCount];
+  value =
+      byte < kScriptSmallCount ? kScriptSmallLow + byte % kScriptSmallSpan : kScriptExtremes[byte - kScriptSmallCount];
 }
 inline void Size(ScriptWriter& out, int32_t& value) {
   if (value >= kScriptSmallLow && value < kScriptSmallLow + kScriptSmallSpan) {

@@ -316,7 +316,8 @@ bool AnswerLock(HostObject handle, PictureDescription* description, const char* 
       d.type = kPictureTypeRowTable;
       backed = BuildRowTableImage(a, *p, backing, d);
       break;
-    case kFormZero: break;
+    case kFormZero:
+      break;
     default:
       d.type = 3;
       d.data = reinterpret_cast<void*>(uintptr_t{0xBAD0});  // never to be read through
@@ -386,8 +387,8 @@ HostObject NewPictureEntry(int32_t width, int32_t height, int32_t depth) {
   return HandleOf(picture);
 }
 
-void DrawPictureFunction(HostObject graphics, HostObject picture, int32_t, int32_t, int32_t, int32_t, int32_t,
-                         int32_t, int32_t, int32_t) {
+void DrawPictureFunction(HostObject graphics, HostObject picture, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                         int32_t, int32_t) {
   Called("DrawPicture");
   const Object* drawing = Find(graphics);
   if (drawing == nullptr || drawing->references <= 0 || drawing->kind != Kind::Graphics) {

@@ -68,16 +68,16 @@ struct LockAnswer {
   int32_t bitmapWidth = 0, bitmapHeight = 0;
   uint8_t bitsPerPixel = 0;  // index into kScriptBitsPerPixel
   uint8_t strideMode = kStrideTight;
-  int32_t stride = 0;  // the padding (padded) or the stride itself (given)
+  int32_t stride = 0;       // the padding (padded) or the stride itself (given)
   uint8_t bitsMissing = 0;  // a bitmap without bmBits
   // Row-table image (type 10).
   uint8_t imageMissing = 0;  // null data
-  uint8_t imageState = 0;  // index into kScriptImageStates
+  uint8_t imageState = 0;    // index into kScriptImageStates
   uint8_t imageSize = kSizeOfPicture;
   int32_t imageWidth = 0, imageHeight = 0;
   uint8_t notReady = 0;         // the word at offset 7224 is 0
   uint8_t rowTableMissing = 0;  // a null row table
-  int32_t missingRow = -1;  // a row whose entry is null, or none
+  int32_t missingRow = -1;      // a row whose entry is null, or none
   // The description's own width and height (offsets 8 and 12).
   uint8_t descriptionSize = kSizeOfPicture;
   int32_t descriptionWidth = 0, descriptionHeight = 0;

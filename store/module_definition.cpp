@@ -15,6 +15,7 @@ MethodDefinition gStoreKitMethods[] = {
     {reinterpret_cast<PluginFunction>(&ReturnFalse), nullptr, "available as Boolean", kMemberFlags},
 };
 
+// clang-format off
 ConstantDefinition gStoreKitConstants[] = {
     {"SKErrorUnknown = 0", {0, 0}},
     {"SKErrorClientInvalid = 1", {0, 0}},
@@ -22,10 +23,13 @@ ConstantDefinition gStoreKitConstants[] = {
     {"SKErrorPaymentInvalid = 3", {0, 0}},
     {"SKErrorPaymentNotAllowed = 4", {0, 0}},
 };
+// clang-format on
 
 }  // namespace
 
+// clang-format off
 PaddedModuleDefinition gStoreKitModule = {
     {kRecordVersion, "StoreKitKWZ", gStoreKitMethods, CountOf(gStoreKitMethods), gStoreKitConstants,
      CountOf(gStoreKitConstants), {0, 0, 0, 0, 0, 0}},
     0};
+// clang-format on

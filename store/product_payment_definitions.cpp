@@ -68,6 +68,7 @@ MethodDefinition gMutablePaymentClassMethods[] = {
 // constantCount, flags, classProperties, classPropertyCount, classMethods,
 // classMethodCount.
 
+// clang-format off
 ClassDefinition gProductDefinition = {
     kRecordVersion, "SKProductKWZ", nullptr, kHandleInstanceDataSize, 0,
     &DoNothing, &DoNothing,
@@ -75,7 +76,9 @@ ClassDefinition gProductDefinition = {
     gProductMethods, CountOf(gProductMethods),
     nullptr, 0, {0, 0, 0, 0, 0}, nullptr, 0, kClassFlags,
     nullptr, 0, nullptr, 0};
+// clang-format on
 
+// clang-format off
 ClassDefinition gPaymentDefinition = {
     kRecordVersion, "SKPaymentKWZ", nullptr, kHandleInstanceDataSize, 0,
     &DoNothing, &DoNothing,
@@ -83,9 +86,11 @@ ClassDefinition gPaymentDefinition = {
     gPaymentMethods, CountOf(gPaymentMethods),
     nullptr, 0, {0, 0, 0, 0, 0}, nullptr, 0, kClassFlags,
     nullptr, 0, gPaymentClassMethods, CountOf(gPaymentClassMethods)};
+// clang-format on
 
 // Inherits Handle and its instance data from SKPaymentKWZ, so it keeps no data
 // and needs no constructor or destructor of its own.
+// clang-format off
 ClassDefinition gMutablePaymentDefinition = {
     kRecordVersion, "SKMutablePaymentKWZ", "SKPaymentKWZ", 0, 0,
     nullptr, nullptr,
@@ -93,3 +98,4 @@ ClassDefinition gMutablePaymentDefinition = {
     gMutablePaymentMethods, CountOf(gMutablePaymentMethods),
     nullptr, 0, {0, 0, 0, 0, 0}, nullptr, 0, kClassFlags,
     nullptr, 0, gMutablePaymentClassMethods, CountOf(gMutablePaymentClassMethods)};
+// clang-format on

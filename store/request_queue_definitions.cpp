@@ -37,7 +37,8 @@ MethodDefinition gPaymentTransactionMethods[] = {
     {reinterpret_cast<PluginFunction>(&ReturnMinusOne), nullptr, "transactionState as integer", kMemberFlags},
     {reinterpret_cast<PluginFunction>(&ReturnZero), nullptr, "payment as SKPaymentKWZ", kMemberFlags},
     {reinterpret_cast<PluginFunction>(&ReturnZero), nullptr, "transactionDate as date", kMemberFlags},
-    {reinterpret_cast<PluginFunction>(&ReturnZero), nullptr, "originalTransaction as SKPaymentTransactionKWZ", kMemberFlags},
+    {reinterpret_cast<PluginFunction>(&ReturnZero), nullptr, "originalTransaction as SKPaymentTransactionKWZ",
+     kMemberFlags},
     {reinterpret_cast<PluginFunction>(&ReturnZero), nullptr, "error as NSErrorKWZ", kMemberFlags},
 };
 
@@ -55,10 +56,10 @@ PropertyDefinition gPaymentQueueProperties[] = {HandleProperty()};
 MethodDefinition gPaymentQueueMethods[] = {
     {&DoNothing, nullptr, "Constructor", kMemberFlags},
     {&DoNothing, nullptr, "addPayment(payment as SKPaymentKWZ)", kMemberFlags},
-    {&DoNothing, nullptr, "finishTransaction(transaction as SKPaymentTransactionKWZ)",
-     kMemberFlags},
+    {&DoNothing, nullptr, "finishTransaction(transaction as SKPaymentTransactionKWZ)", kMemberFlags},
     {&DoNothing, nullptr, "restoreCompletedTransactions", kMemberFlags},
-    {reinterpret_cast<PluginFunction>(&NewEmptyObjectArray), nullptr, "transactions as SKPaymentTransactionKWZ()", kMemberFlags},
+    {reinterpret_cast<PluginFunction>(&NewEmptyObjectArray), nullptr, "transactions as SKPaymentTransactionKWZ()",
+     kMemberFlags},
 };
 
 MethodDefinition gPaymentQueueClassMethods[] = {
@@ -80,6 +81,7 @@ EventDefinition gPaymentQueueEvents[] = {
 // constantCount, flags, classProperties, classPropertyCount, classMethods,
 // classMethodCount.
 
+// clang-format off
 ClassDefinition gProductsRequestDefinition = {
     kRecordVersion, "SKProductsRequestKWZ", nullptr, kHandleInstanceDataSize, 0,
     &DoNothing, &DoNothing,
@@ -88,7 +90,9 @@ ClassDefinition gProductsRequestDefinition = {
     gProductsRequestEvents, CountOf(gProductsRequestEvents),
     {0, 0, 0, 0, 0}, nullptr, 0, kClassFlags,
     nullptr, 0, nullptr, 0};
+// clang-format on
 
+// clang-format off
 ClassDefinition gPaymentTransactionDefinition = {
     kRecordVersion, "SKPaymentTransactionKWZ", nullptr, kHandleInstanceDataSize, 0,
     &DoNothing, &DoNothing,
@@ -97,7 +101,9 @@ ClassDefinition gPaymentTransactionDefinition = {
     nullptr, 0, {0, 0, 0, 0, 0},
     gPaymentTransactionConstants, CountOf(gPaymentTransactionConstants), kClassFlags,
     nullptr, 0, nullptr, 0};
+// clang-format on
 
+// clang-format off
 ClassDefinition gPaymentQueueDefinition = {
     kRecordVersion, "SKPaymentQueueKWZ", nullptr, kHandleInstanceDataSize, 0,
     &DoNothing, &DoNothing,
@@ -106,3 +112,4 @@ ClassDefinition gPaymentQueueDefinition = {
     gPaymentQueueEvents, CountOf(gPaymentQueueEvents),
     {0, 0, 0, 0, 0}, nullptr, 0, kClassFlags,
     nullptr, 0, gPaymentQueueClassMethods, CountOf(gPaymentQueueClassMethods)};
+// clang-format on

@@ -74,9 +74,7 @@ Function BoundEntry(EntryIndex index) {
 
 void StoreHostResolver(HostResolver resolver) { gHostResolver = resolver; }
 
-void* AskHostResolver(const char* entryName) {
-  return gHostResolver != nullptr ? gHostResolver(entryName) : nullptr;
-}
+void* AskHostResolver(const char* entryName) { return gHostResolver != nullptr ? gHostResolver(entryName) : nullptr; }
 
 bool HostOffersEntry(const char* entryName) {
   if (entryName == nullptr) return false;
@@ -90,9 +88,7 @@ bool HostOffersEntry(const char* entryName) {
 
 int HostEntryCount() { return kEntryCount; }
 
-const char* HostEntryName(int index) {
-  return index >= 0 && index < kEntryCount ? gEntries[index].name : nullptr;
-}
+const char* HostEntryName(int index) { return index >= 0 && index < kEntryCount ? gEntries[index].name : nullptr; }
 
 void REALLockObject(HostObject object) {
   if (auto call = BoundEntry<HostFunction<void, HostObject>>(kLockObject)) call(object);
@@ -103,8 +99,7 @@ void REALUnlockObject(HostObject object) {
 }
 
 bool REALLockPictureDescription(HostObject picture, HostPictureDescription description, int32_t type) {
-  auto call =
-      BoundEntry<HostFunction<bool, HostObject, HostPictureDescription, int32_t>>(kLockPictureDescriptionTyped);
+  auto call = BoundEntry<HostFunction<bool, HostObject, HostPictureDescription, int32_t>>(kLockPictureDescriptionTyped);
   return call != nullptr && call(picture, description, type);
 }
 

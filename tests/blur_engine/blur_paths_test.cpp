@@ -106,7 +106,8 @@ TEST_F(BlurPaths, EachVectorPathGivesThePlainPathsPixels) {
     const TestPicture source = RandomPicture(plainCase.width, plainCase.height, static_cast<uint32_t>(plainCase.width));
     const TestPicture before = UniformPicture(plainCase.width, plainCase.height, 0x5A5A5A5Au);
     for (Form form : {Form::Bitmap, Form::RowTable}) {
-      const std::vector<uint32_t> plain = RunBlurOnPath(BlurPath::Portable, form, source, before, plainCase.radius, 4, 8).output.pixels;
+      const std::vector<uint32_t> plain =
+          RunBlurOnPath(BlurPath::Portable, form, source, before, plainCase.radius, 4, 8).output.pixels;
       for (BlurPath path : kBlurPaths) {
         if (path == BlurPath::Portable || !BlurPathAvailable(path)) continue;
         SCOPED_TRACE(std::string(BlurPathName(path)) + " " + FormName(form) + " " + std::to_string(plainCase.width) +

@@ -103,7 +103,7 @@ TEST(DivisionTableBytes, Is2048TimesRPlusOneWhileTheSumsFit32Bits) {
   EXPECT_EQ(DivisionTableBytes(1), 4096);
   EXPECT_EQ(DivisionTableBytes(1000), 2050048);
   EXPECT_EQ(DivisionTableBytes(4210751), int64_t{2048} * 4210752);  // 255 × 8421503 = 2147483265
-  EXPECT_EQ(DivisionTableBytes(4210752), -1);                        // 255 × 8421505 = 2147483775
+  EXPECT_EQ(DivisionTableBytes(4210752), -1);                       // 255 × 8421505 = 2147483775
   EXPECT_EQ(DivisionTableBytes(100000000), -1);
   EXPECT_EQ(DivisionTableBytes(std::numeric_limits<int32_t>::max()), -1);
   EXPECT_EQ(DivisionTableBytes(0), -1);

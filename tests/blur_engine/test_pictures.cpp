@@ -162,8 +162,8 @@ BlurRun RunBlurThrough(const Entries& entries, Form form, const TestPicture& sou
 
 }  // namespace
 
-BlurRun RunBlur(Form form, const TestPicture& source, const TestPicture& outputBefore, double radius,
-                int32_t sourcePad, int32_t outputPad) {
+BlurRun RunBlur(Form form, const TestPicture& source, const TestPicture& outputBefore, double radius, int32_t sourcePad,
+                int32_t outputPad) {
   return RunBlurThrough(Entries{nullptr}, form, source, outputBefore, radius, sourcePad, outputPad);
 }
 

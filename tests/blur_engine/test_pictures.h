@@ -59,8 +59,8 @@ enum class Form { Bitmap, RowTable };
 const char* FormName(Form form);
 
 struct BlurRun {
-  TestPicture output;       // the output's pixels after the call, fourth bytes included
-  TestPicture sourceAfter;  // the source's pixels after the call
+  TestPicture output;                  // the output's pixels after the call, fourth bytes included
+  TestPicture sourceAfter;             // the source's pixels after the call
   bool untouchedOutsidePixels = true;  // bitmap rows' bytes past 4 × width kept their pad byte, source's too
   bool sourceBytesUnchanged = true;    // every byte of the source's memory, padding included
 };

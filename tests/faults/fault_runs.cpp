@@ -13,24 +13,30 @@ namespace faulttest {
 std::string Fault::Describe() const {
   const std::string mode = persistent ? " and every later one" : " alone";
   switch (kind) {
-    case FaultKind::None: return "no fault";
+    case FaultKind::None:
+      return "no fault";
     case FaultKind::EntriesHidden: {
       std::string text = "hidden:";
       for (const std::string& name : hidden) text += " " + name;
       return text;
     }
-    case FaultKind::ScratchRequestFails: return "GlobalAlloc request " + std::to_string(nth) + mode + " fails";
-    case FaultKind::HostCallFails: return entry + " call " + std::to_string(nth) + mode + " fails";
+    case FaultKind::ScratchRequestFails:
+      return "GlobalAlloc request " + std::to_string(nth) + mode + " fails";
+    case FaultKind::HostCallFails:
+      return entry + " call " + std::to_string(nth) + mode + " fails";
   }
   return "?";
 }
 
 bool Fault::Touches(const std::string& entryName) const {
   switch (kind) {
-    case FaultKind::EntriesHidden: return std::find(hidden.begin(), hidden.end(), entryName) != hidden.end();
-    case FaultKind::HostCallFails: return entry == entryName;
+    case FaultKind::EntriesHidden:
+      return std::find(hidden.begin(), hidden.end(), entryName) != hidden.end();
+    case FaultKind::HostCallFails:
+      return entry == entryName;
     case FaultKind::None:
-    case FaultKind::ScratchRequestFails: return false;
+    case FaultKind::ScratchRequestFails:
+      return false;
   }
   return false;
 }
@@ -52,7 +58,7 @@ bool ReportsExtraReferences(const std::string& line) {
 bool Fault::Excuses(const std::string& ledgerLine) const {
   if (Touches("REALUnlockString") && StartsWith(ledgerLine, "leaked string ")) return true;
   if (Touches("unlockPictureDescription") && (StartsWith(ledgerLine, "description of a picture left locked") ||
-                                               StartsWith(ledgerLine, "picture released while its description"))) {
+                                              StartsWith(ledgerLine, "picture released while its description"))) {
     return true;
   }
   if (Touches("REALPictureClearCache") && StartsWith(ledgerLine, "picture written through its description")) {
@@ -66,9 +72,9 @@ bool Fault::Excuses(const std::string& ledgerLine) const {
 }
 
 const std::vector<std::string>& FailableEntries() {
-  static const std::vector<std::string> entries = {
-      "newPicture",       "pluginPictureGraphicsGetter", "REALLoadObjectMethod",
-      "REALBuildString",  "PluginNewInstance",           "RuntimeArrayCreateSingleDimBoundedArray"};
+  static const std::vector<std::string> entries = {"newPicture",           "pluginPictureGraphicsGetter",
+                                                   "REALLoadObjectMethod", "REALBuildString",
+                                                   "PluginNewInstance",    "RuntimeArrayCreateSingleDimBoundedArray"};
   return entries;
 }
 
@@ -87,13 +93,14 @@ ScenarioRun::ScenarioRun(const Scenario& scenario, const Fault& fault) : fault_(
   }
   if (scenario.prepareHost != nullptr) scenario.prepareHost();
   switch (fault.kind) {
-    case FaultKind::None: break;
+    case FaultKind::None:
+      break;
     case FaultKind::EntriesHidden:
       for (const std::string& name : fault.hidden) simhost::SetEntryAbsent(name);
       break;
     case FaultKind::ScratchRequestFails:
-      simhost::FailScratchRequest(fault.nth, fault.persistent ? simhost::FailureMode::FromThenOn
-                                                              : simhost::FailureMode::Once);
+      simhost::FailScratchRequest(fault.nth,
+                                  fault.persistent ? simhost::FailureMode::FromThenOn : simhost::FailureMode::Once);
       break;
     case FaultKind::HostCallFails:
       simhost::FailCall(fault.entry, fault.nth,

@@ -82,7 +82,7 @@ class ScenarioRun {
 
 struct Scenario {
   const char* name;
-  const char* plugin;  // "Veilpix" or "Tillbridge"
+  const char* plugin;     // "Veilpix" or "Tillbridge"
   void (*prepareHost)();  // how the host treats pictures (before the fault is planned), or null
   void (*run)(ScenarioRun& run);
   // Failable entries that a clean run must call (so that their loops run), and the

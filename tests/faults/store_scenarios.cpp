@@ -54,8 +54,8 @@ void TillbridgeLoads(ScenarioRun& run) {
     EXPECT_EQ(r.instanceDataSize % 16, 0) << r.name;
   }
   EXPECT_EQ(registered, expected);
-  const std::vector<int32_t> announced = run.Touches("RegisterPluginVersion") ? std::vector<int32_t>{}
-                                                                              : std::vector<int32_t>{9};
+  const std::vector<int32_t> announced =
+      run.Touches("RegisterPluginVersion") ? std::vector<int32_t>{} : std::vector<int32_t>{9};
   EXPECT_EQ(simhost::AnnouncedVersions(), announced);
 }
 
@@ -79,13 +79,23 @@ void ExpectInertResult(ScenarioRun& run, const ExpectedMethod& m, const std::opt
         EXPECT_EQ(simhost::ReferenceResult(result), kNilResult) << m.declaration;
       }
       break;
-    case Behaviour::ReturnFalse: EXPECT_EQ(simhost::BoolResult(result), std::optional<bool>(false)); break;
-    case Behaviour::ReturnMinusOneDouble: EXPECT_EQ(simhost::DoubleResult(result), std::optional<double>(-1.0)); break;
-    case Behaviour::ReturnMinusOne: EXPECT_EQ(simhost::Int32Result(result), std::optional<int32_t>(-1)); break;
+    case Behaviour::ReturnFalse:
+      EXPECT_EQ(simhost::BoolResult(result), std::optional<bool>(false));
+      break;
+    case Behaviour::ReturnMinusOneDouble:
+      EXPECT_EQ(simhost::DoubleResult(result), std::optional<double>(-1.0));
+      break;
+    case Behaviour::ReturnMinusOne:
+      EXPECT_EQ(simhost::Int32Result(result), std::optional<int32_t>(-1));
+      break;
     case Behaviour::DoNothing:
     case Behaviour::RequireProduct:
-    case Behaviour::RequirePayment: EXPECT_TRUE(simhost::NoResult(result)) << m.declaration; break;
-    case Behaviour::RequireProductReturnNil: EXPECT_EQ(simhost::ReferenceResult(result), kNilResult); break;
+    case Behaviour::RequirePayment:
+      EXPECT_TRUE(simhost::NoResult(result)) << m.declaration;
+      break;
+    case Behaviour::RequireProductReturnNil:
+      EXPECT_EQ(simhost::ReferenceResult(result), kNilResult);
+      break;
     case Behaviour::NewEmptyObjectArray: {
       const auto array = simhost::ReferenceResult(result);
       ASSERT_TRUE(array.has_value()) << m.declaration;
@@ -172,8 +182,12 @@ void TillbridgeMembers(ScenarioRun& run) {
 const std::vector<Scenario>& StoreScenarios() {
   static const std::vector<Scenario> scenarios = {
       {"TillbridgeLoads", "Tillbridge", nullptr, &TillbridgeLoads, {}, 0},
-      {"TillbridgeMembers", "Tillbridge", nullptr, &TillbridgeMembers,
-       {"REALBuildString", "PluginNewInstance", "RuntimeArrayCreateSingleDimBoundedArray"}, 0},
+      {"TillbridgeMembers",
+       "Tillbridge",
+       nullptr,
+       &TillbridgeMembers,
+       {"REALBuildString", "PluginNewInstance", "RuntimeArrayCreateSingleDimBoundedArray"},
+       0},
   };
   return scenarios;
 }

@@ -26,8 +26,8 @@ constexpr char kBlurDeclaration[] = "BlurKWZ(Radius as double) as picture";
 
 void VeilpixLoads(ScenarioRun& run) {
   run.Start();
-  const std::vector<int32_t> announced = run.Touches("RegisterPluginVersion") ? std::vector<int32_t>{}
-                                                                              : std::vector<int32_t>{9};
+  const std::vector<int32_t> announced =
+      run.Touches("RegisterPluginVersion") ? std::vector<int32_t>{} : std::vector<int32_t>{9};
   EXPECT_EQ(simhost::AnnouncedVersions(), announced);
   const simhost::Registration* extension = simhost::FindRegistration("Picture");
   if (run.Touches("PluginRegisterClassExtension")) {
@@ -166,8 +166,7 @@ void RadiusBelowOne(ScenarioRun& run) {
 }
 
 const std::vector<std::string> kBlurCalls = {"newPicture"};
-const std::vector<std::string> kConversionCalls = {"newPicture", "pluginPictureGraphicsGetter",
-                                                   "REALLoadObjectMethod"};
+const std::vector<std::string> kConversionCalls = {"newPicture", "pluginPictureGraphicsGetter", "REALLoadObjectMethod"};
 
 }  // namespace
 
@@ -181,22 +180,34 @@ const std::vector<Scenario>& VeilpixScenarios() {
       {"BlurWhereTypedLocksAreRefused", "Veilpix", &RowTableHostRefusingTypedLocks, &BlurThirtyTwoBits,
        kConversionCalls, 5},
       {"ConvertByDrawPictureMethod", "Veilpix", &BitmapHost, &BlurTwentyFourBits, kConversionCalls, 5},
-      {"ConvertByRuntimeDrawing", "Veilpix", &BitmapHostWithoutDrawPictureMethod, &BlurTwentyFourBits,
-       kConversionCalls, 5},
-      {"ConvertWithoutDrawing", "Veilpix", &BitmapHostWithoutDrawing, &BlurTwentyFourBitsUndrawn,
-       {"newPicture", "pluginPictureGraphicsGetter"}, 5},
+      {"ConvertByRuntimeDrawing", "Veilpix", &BitmapHostWithoutDrawPictureMethod, &BlurTwentyFourBits, kConversionCalls,
+       5},
+      {"ConvertWithoutDrawing",
+       "Veilpix",
+       &BitmapHostWithoutDrawing,
+       &BlurTwentyFourBitsUndrawn,
+       {"newPicture", "pluginPictureGraphicsGetter"},
+       5},
       {"RadiusBelowOne", "Veilpix", &BitmapHost, &RadiusBelowOne, {}, 0},
   };
   return scenarios;
 }
 
 const std::vector<std::string>& VeilpixEntries() {
-  static const std::vector<std::string> entries = {
-      "REALLockObject",       "REALUnlockObject",           "REALLockPictureDescription",
-      "lockPictureDescription", "unlockPictureDescription", "newPicture",
-      "pluginPictureGraphicsGetter", "REALLoadObjectMethod", "REALGetPropValueInt",
-      "REALPictureClearCache", "PluginRegisterClassExtension", "RegisterPluginVersion",
-      "REALGetRBVersion",     "RuntimeGraphicsDrawPicture"};
+  static const std::vector<std::string> entries = {"REALLockObject",
+                                                   "REALUnlockObject",
+                                                   "REALLockPictureDescription",
+                                                   "lockPictureDescription",
+                                                   "unlockPictureDescription",
+                                                   "newPicture",
+                                                   "pluginPictureGraphicsGetter",
+                                                   "REALLoadObjectMethod",
+                                                   "REALGetPropValueInt",
+                                                   "REALPictureClearCache",
+                                                   "PluginRegisterClassExtension",
+                                                   "RegisterPluginVersion",
+                                                   "REALGetRBVersion",
+                                                   "RuntimeGraphicsDrawPicture"};
   return entries;
 }
 

@@ -31,8 +31,16 @@ class EntryBinding : public ::testing::Test {
   void SetUp() override {
     object_ = simhost::CreateObject(simhost::ObjectKind::Instance, "Probe");
     text_ = simhost::CreateString("text");
-    args_ = ProbeArgs{object_, text_, reinterpret_cast<HostPictureDescription>(&descriptionBytes_),
-                      &classDefinition_, &moduleDefinition_, nameBytes_, 7, -3, 32, &integerOut_};
+    args_ = ProbeArgs{object_,
+                      text_,
+                      reinterpret_cast<HostPictureDescription>(&descriptionBytes_),
+                      &classDefinition_,
+                      &moduleDefinition_,
+                      nameBytes_,
+                      7,
+                      -3,
+                      32,
+                      &integerOut_};
   }
 
   int IndexOf(const std::string& name) {

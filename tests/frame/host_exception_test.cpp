@@ -52,8 +52,8 @@ class HostException : public ::testing::Test {
   size_t mark_ = 0;
 };
 
-const std::vector<std::string> kFullSequence = {"PluginNewInstance",     "REALBuildString",
-                                                "REALSetStringEncoding", "RuntimeRaiseException",
+const std::vector<std::string> kFullSequence = {"PluginNewInstance",      "REALBuildString",
+                                                "REALSetStringEncoding",  "RuntimeRaiseException",
                                                 "REALSetPropValueString", "REALUnlockString"};
 
 TEST_F(HostException, RaisesThenSetsTheMessageThenReleasesTheString) {
@@ -93,8 +93,8 @@ TEST_F(HostException, EmptyOrNullMessageSetsANullMessage) {
     SCOPED_TRACE(message == nullptr ? "null" : "empty");
     mark_ = simhost::Calls().size();
     raise_("NilObjectException", message);
-    ASSERT_EQ(Sequence(), (std::vector<std::string>{"PluginNewInstance", "RuntimeRaiseException",
-                                                    "REALSetPropValueString"}));
+    ASSERT_EQ(Sequence(),
+              (std::vector<std::string>{"PluginNewInstance", "RuntimeRaiseException", "REALSetPropValueString"}));
     EXPECT_EQ(Calls()[2].args.at(2), CallArg{static_cast<const void*>(nullptr)});
   }
   EXPECT_EQ(simhost::RaisedExceptions().size(), 2u);
@@ -138,29 +138,49 @@ TEST_P(HostExceptionWithLessHost, LaterStepsRunWithWhatTheEarlierOnesGave) {
 
 INSTANTIATE_TEST_SUITE_P(
     Frame, HostExceptionWithLessHost,
-    ::testing::Values(
-        MissingCase{"NoBuildString", "REALBuildString", false,
-                    {"PluginNewInstance", "RuntimeRaiseException", "REALSetPropValueString"}, true, ""},
-        MissingCase{"BuildStringYieldsNull", nullptr, true,
-                    {"PluginNewInstance", "REALBuildString", "RuntimeRaiseException", "REALSetPropValueString"},
-                    true, ""},
-        MissingCase{"NoEncoding", "REALSetStringEncoding", false,
-                    {"PluginNewInstance", "REALBuildString", "RuntimeRaiseException", "REALSetPropValueString",
-                     "REALUnlockString"},
-                    true, "payment is nil"},
-        // Not raised: the instance still gets its message, and is then dropped.
-        MissingCase{"NoRaise", "RuntimeRaiseException", false,
-                    {"PluginNewInstance", "REALBuildString", "REALSetStringEncoding", "REALSetPropValueString",
-                     "REALUnlockObject", "REALUnlockString"},
-                    false, std::nullopt},
-        MissingCase{"NoSetProperty", "REALSetPropValueString", false,
-                    {"PluginNewInstance", "REALBuildString", "REALSetStringEncoding", "RuntimeRaiseException",
-                     "REALUnlockString"},
-                    true, std::nullopt},
-        // No instance: nothing to raise and nothing to set a message on; the
-        // string that was built is still released.
-        MissingCase{"NoNewInstance", "PluginNewInstance", false,
-                    {"REALBuildString", "REALSetStringEncoding", "REALUnlockString"}, false, std::nullopt}),
+    ::testing::Values(MissingCase{"NoBuildString",
+                                  "REALBuildString",
+                                  false,
+                                  {"PluginNewInstance", "RuntimeRaiseException", "REALSetPropValueString"},
+                                  true,
+                                  ""},
+                      MissingCase{
+                          "BuildStringYieldsNull",
+                          nullptr,
+                          true,
+                          {"PluginNewInstance", "REALBuildString", "RuntimeRaiseException", "REALSetPropValueString"},
+                          true,
+                          ""},
+                      MissingCase{"NoEncoding",
+                                  "REALSetStringEncoding",
+                                  false,
+                                  {"PluginNewInstance", "REALBuildString", "RuntimeRaiseException",
+                                   "REALSetPropValueString", "REALUnlockString"},
+                                  true,
+                                  "payment is nil"},
+                      // Not raised: the instance still gets its message, and is then dropped.
+                      MissingCase{"NoRaise",
+                                  "RuntimeRaiseException",
+                                  false,
+                                  {"PluginNewInstance", "REALBuildString", "REALSetStringEncoding",
+                                   "REALSetPropValueString", "REALUnlockObject", "REALUnlockString"},
+                                  false,
+                                  std::nullopt},
+                      MissingCase{"NoSetProperty",
+                                  "REALSetPropValueString",
+                                  false,
+                                  {"PluginNewInstance", "REALBuildString", "REALSetStringEncoding",
+                                   "RuntimeRaiseException", "REALUnlockString"},
+                                  true,
+                                  std::nullopt},
+                      // No instance: nothing to raise and nothing to set a message on; the
+                      // string that was built is still released.
+                      MissingCase{"NoNewInstance",
+                                  "PluginNewInstance",
+                                  false,
+                                  {"REALBuildString", "REALSetStringEncoding", "REALUnlockString"},
+                                  false,
+                                  std::nullopt}),
     [](const auto& caseInfo) { return std::string(caseInfo.param.label); });
 
 TEST_F(HostException, UnknownExceptionClassRaisesNothingAndReleasesTheString) {

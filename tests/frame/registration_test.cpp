@@ -35,20 +35,20 @@ TEST_P(FlagAdaptation, AddsLowBitsOnlyFromVersion2010_029) {
   EXPECT_EQ(probe.Symbol<ProbeAdaptFlagWordFunction>("ProbeAdaptFlagWord")(c.flags), c.adapted);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Versions, FlagAdaptation,
-    ::testing::Values(FlagCase{2010.029, 0x40000, 0x40004}, FlagCase{2010.029, 0x80000, 0x80008},
-                      FlagCase{2010.029, 0xC0000, 0xC000C}, FlagCase{2010.029, 0xC0004, 0xC000C},
-                      FlagCase{2013.0, 0x40001, 0x40005}, FlagCase{2010.028, 0x40000, 0x40000},
-                      FlagCase{0.0, 0xC0000, 0xC0000}, FlagCase{kNaN, 0xC0000, 0xC0000},
-                      FlagCase{2010.029, 0x4, 0x4}, FlagCase{2010.028, 0x4, 0x4}, FlagCase{2010.029, 0, 0},
-                      FlagCase{std::nextafter(2010.029, 0.0), 0x40000, 0x40000},
-                      FlagCase{std::numeric_limits<double>::infinity(), 0x80000, 0x80008}),
-    [](const ::testing::TestParamInfo<FlagCase>& p) {
-      char name[64];
-      std::snprintf(name, sizeof name, "case%zu_flags%X", p.index, p.param.flags);
-      return std::string(name);
-    });
+INSTANTIATE_TEST_SUITE_P(Versions, FlagAdaptation,
+                         ::testing::Values(FlagCase{2010.029, 0x40000, 0x40004}, FlagCase{2010.029, 0x80000, 0x80008},
+                                           FlagCase{2010.029, 0xC0000, 0xC000C}, FlagCase{2010.029, 0xC0004, 0xC000C},
+                                           FlagCase{2013.0, 0x40001, 0x40005}, FlagCase{2010.028, 0x40000, 0x40000},
+                                           FlagCase{0.0, 0xC0000, 0xC0000}, FlagCase{kNaN, 0xC0000, 0xC0000},
+                                           FlagCase{2010.029, 0x4, 0x4}, FlagCase{2010.028, 0x4, 0x4},
+                                           FlagCase{2010.029, 0, 0},
+                                           FlagCase{std::nextafter(2010.029, 0.0), 0x40000, 0x40000},
+                                           FlagCase{std::numeric_limits<double>::infinity(), 0x80000, 0x80008}),
+                         [](const ::testing::TestParamInfo<FlagCase>& p) {
+                           char name[64];
+                           std::snprintf(name, sizeof name, "case%zu_flags%X", p.index, p.param.flags);
+                           return std::string(name);
+                         });
 
 TEST(FlagAdaptation, WithoutRealGetRBVersionNothingIsAdapted) {
   FreshPlugin probe("FrameProbe");
@@ -63,8 +63,9 @@ struct FlaggedClass {
   MethodDefinition classMethods[2] = {{nullptr, nullptr, "C", 0x40000}, {nullptr, nullptr, "D", 0}};
   PropertyDefinition properties[1] = {{0, "P", "Integer", 0x80000, kHostAccessor, kHostAccessor, 0, {0, 0, 0}}};
   PropertyDefinition classProperties[1] = {{0, "Q", "Integer", 0x40000, kHostAccessor, kHostAccessor, 0, {0, 0, 0}}};
-  ClassDefinition definition{9, "Flagged", nullptr, 0, 0, nullptr, nullptr, properties, 1, methods, 2,
-                             nullptr, 0, {0, 0, 0, 0, 0}, nullptr, 0, 0x40000, classProperties, 1, classMethods, 2};
+  ClassDefinition definition{
+      9, "Flagged",       nullptr, 0, 0,       nullptr,         nullptr, properties,   1, methods, 2, nullptr,
+      0, {0, 0, 0, 0, 0}, nullptr, 0, 0x40000, classProperties, 1,       classMethods, 2};
 };
 
 TEST(FlagAdaptation, AdaptsClassAndEveryMemberListInPlaceAndIsIdempotent) {
@@ -103,9 +104,8 @@ TEST(FlagAdaptation, SkipsListsWithNullPointersOrNonPositiveCounts) {
 }
 
 TEST(FlagAdaptation, RegisteredExtensionCarriesAdaptedFlagsFromNewHosts) {
-  for (const auto& [version, classFlags, first, second] :
-       std::vector<std::tuple<double, uint32_t, uint32_t, uint32_t>>{{2010.029, 0xC000C, 0x40004, 0x80008},
-                                                                     {2010.028, 0xC0000, 0x40000, 0x80000}}) {
+  for (const auto& [version, classFlags, first, second] : std::vector<std::tuple<double, uint32_t, uint32_t, uint32_t>>{
+           {2010.029, 0xC000C, 0x40004, 0x80008}, {2010.028, 0xC0000, 0x40000, 0x80000}}) {
     SCOPED_TRACE(version);
     FreshPlugin probe("FrameProbe");
     simhost::SetHostVersion(version);
@@ -133,8 +133,9 @@ TEST_P(InstanceSizeRounding, RoundsUpToSixteenInTheRecordAndRegisters) {
   FreshPlugin probe("FrameProbe");
   probe.Start();
   auto registerAligned = probe.Symbol<ProbeDefinitionFunction>("ProbeRegisterClassAligned");
-  ClassDefinition definition{9, "Sized", nullptr, GetParam().size, 0, nullptr, nullptr, nullptr, 0, nullptr, 0,
-                             nullptr, 0, {0, 0, 0, 0, 0}, nullptr, 0, 0, nullptr, 0, nullptr, 0};
+  ClassDefinition definition{9, "Sized", nullptr, GetParam().size, 0, nullptr,         nullptr, nullptr,
+                             0, nullptr, 0,       nullptr,         0, {0, 0, 0, 0, 0}, nullptr, 0,
+                             0, nullptr, 0,       nullptr,         0};
   registerAligned(&definition);
   EXPECT_EQ(definition.instanceDataSize, GetParam().registered) << "the record itself is changed";
   registerAligned(&definition);
@@ -146,9 +147,8 @@ TEST_P(InstanceSizeRounding, RoundsUpToSixteenInTheRecordAndRegisters) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, InstanceSizeRounding,
                          ::testing::Values(SizeCase{0, 0}, SizeCase{1, 16}, SizeCase{8, 16}, SizeCase{15, 16},
-                                           SizeCase{16, 16}, SizeCase{17, 32}, SizeCase{48, 48},
-                                           SizeCase{-5, 0}, SizeCase{-17, -16},
-                                           SizeCase{INT32_MAX - 15, INT32_MAX - 15},
+                                           SizeCase{16, 16}, SizeCase{17, 32}, SizeCase{48, 48}, SizeCase{-5, 0},
+                                           SizeCase{-17, -16}, SizeCase{INT32_MAX - 15, INT32_MAX - 15},
                                            // No multiple of 16 above it fits: left as it is, not wrapped.
                                            SizeCase{INT32_MAX, INT32_MAX}),
                          [](const ::testing::TestParamInfo<SizeCase>& p) {

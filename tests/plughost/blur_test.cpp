@@ -37,8 +37,8 @@ TEST_P(BlurForms, WritesTheReferenceBlurAndReportsTheCall) {
   const RgbImage input = plughosttest::NoiseImage(c.width, c.height, 7);
   plughosttest::WriteImageFile(folder.Path("in.png"), input, FileFormat::Png);
 
-  const ToolRun run = RunTool({"blur", PluginPath("Veilpix"), folder.Path("in.png"), folder.Path("out.png"),
-                               "--radius", c.radius, "--form", c.form});
+  const ToolRun run = RunTool({"blur", PluginPath("Veilpix"), folder.Path("in.png"), folder.Path("out.png"), "--radius",
+                               c.radius, "--form", c.form});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   const RgbImage output = ReadImageFile(folder.Path("out.png"));
@@ -52,14 +52,13 @@ TEST_P(BlurForms, WritesTheReferenceBlurAndReportsTheCall) {
   EXPECT_EQ(folder.Files(), (std::vector<std::string>{"in.png", "out.png"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BlurForms,
-    testing::Values(BlurCase{"bitmap_radius1", 17, 11, "1", "bitmap", "bitmap"},
-                    BlurCase{"bitmap_radius2_9", 17, 11, "2.9", "bitmap", "bitmap"},
-                    BlurCase{"rowtable_radius3", 17, 11, "3", "rowtable", "row table"},
-                    BlurCase{"bitmap_radius_beyond_the_picture", 5, 3, "9", "bitmap", "bitmap"},
-                    BlurCase{"rowtable_one_column", 1, 9, "2", "rowtable", "row table"}),
-    [](const testing::TestParamInfo<BlurCase>& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, BlurForms,
+                         testing::Values(BlurCase{"bitmap_radius1", 17, 11, "1", "bitmap", "bitmap"},
+                                         BlurCase{"bitmap_radius2_9", 17, 11, "2.9", "bitmap", "bitmap"},
+                                         BlurCase{"rowtable_radius3", 17, 11, "3", "rowtable", "row table"},
+                                         BlurCase{"bitmap_radius_beyond_the_picture", 5, 3, "9", "bitmap", "bitmap"},
+                                         BlurCase{"rowtable_one_column", 1, 9, "2", "rowtable", "row table"}),
+                         [](const testing::TestParamInfo<BlurCase>& test) { return std::string(test.param.name); });
 
 struct FormatCase {
   const char* name;
@@ -136,8 +135,8 @@ TEST(Blur, BlursTheToolsOwnSampleReplacingAnOldOutput) {
   // Colourful enough to show a blur: many colours, with sharp edges among them.
   EXPECT_GT(std::set<uint32_t>(input.pixels.begin(), input.pixels.end()).size(), 100u);
   plughosttest::WriteFile(folder.Path("out.png"), "an older file");
-  const ToolRun run = RunTool({"blur", PluginPath("Veilpix"), folder.Path("sample.png"), folder.Path("out.png"),
-                               "--radius=4"});
+  const ToolRun run =
+      RunTool({"blur", PluginPath("Veilpix"), folder.Path("sample.png"), folder.Path("out.png"), "--radius=4"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(ReadImageFile(folder.Path("out.png")).pixels, ReferenceBlur(input, 4).pixels);
   EXPECT_EQ(folder.Files(), (std::vector<std::string>{"out.png", "sample.png"}));

@@ -64,47 +64,78 @@ ConstantDefinition gShapeConstants[] = {
     {"kMask = &hFF", {0, 0}},
     {"kRatio as Double = -0.5", {0, 0}},
 };
+// clang-format off
 ClassDefinition gShape = {
     9, "CheckShape", nullptr, 16, 0, Function(&Nothing), Function(&Nothing),
     gShapeProperties, 1, gShapeMethods, 6, gShapeEvents, 2, {0, 0, 0, 0, 0}, gShapeConstants, 4,
     0x4, nullptr, 0, gShapeClassMethods, 1};
+// clang-format on
 
 MethodDefinition gCircleMethods[] = {
     {Function(&Zero), nullptr, "Radius as double", 0x4},
     {Function(&Zero), nullptr, "Diameter as double", 0x4},
 };
+// clang-format off
 ClassDefinition gCircle = {
     9, "CheckCircle", "CheckShape", 0, 0, nullptr, nullptr, nullptr, 0, gCircleMethods, 2, nullptr, 0,
     {0, 0, 0, 0, 0}, nullptr, 0, 0x4, nullptr, 0, nullptr, 0};
+// clang-format on
 
 MethodDefinition gExtensionMethods[] = {
     {Function(&Zero), nullptr, "Outline(width as Integer) as Picture", 0x4},
 };
+// clang-format off
 ClassDefinition gExtension = {
     9, "Picture", nullptr, 0, 0, nullptr, nullptr, nullptr, 0, gExtensionMethods, 1, nullptr, 0,
     {0, 0, 0, 0, 0}, nullptr, 0, 0x4, nullptr, 0, nullptr, 0};
+// clang-format on
 
 MethodDefinition gModuleMethods[] = {{Function(&Zero), nullptr, "Count as Integer", 0x4}};
 ConstantDefinition gModuleConstants[] = {{"kVersion = 3", {0, 0}}};
+// clang-format off
 ModuleDefinition gModule = {9, "CheckModule", gModuleMethods, 1, gModuleConstants, 1, {0, 0, 0, 0, 0, 0}};
+// clang-format on
 
 // The one fault this build was made for.
 void Spoil() {
   switch (kFault) {
-    case Fault::RecordVersion: gShape.version = 8; break;
-    case Fault::ReservedWord: gShape.reserved1[2] = 1; break;
-    case Fault::NullListWithCount: gCircle.methods = nullptr; break;
-    case Fault::NegativeCount: gModule.constantCount = -1; break;
-    case Fault::MethodDeclaration: gShapeMethods[1].declaration = "Area(w as Integer h as Integer) as Integer"; break;
-    case Fault::PropertyDeclaration: gShapeProperties[0].type = "Integer Integer"; break;
-    case Fault::EventDeclaration: gShapeEvents[0].declaration = "Changed(value Integer)"; break;
-    case Fault::ConstantDeclaration: gShapeConstants[0].declaration = "kLimit 10"; break;
-    case Fault::PropertyOutsideData: gShapeProperties[0].param = 13; break;
-    case Fault::DuplicateMember: gCircleMethods[1].declaration = "radius AS Double"; break;
-    case Fault::UnknownExtension: gExtension.name = "Window"; break;
+    case Fault::RecordVersion:
+      gShape.version = 8;
+      break;
+    case Fault::ReservedWord:
+      gShape.reserved1[2] = 1;
+      break;
+    case Fault::NullListWithCount:
+      gCircle.methods = nullptr;
+      break;
+    case Fault::NegativeCount:
+      gModule.constantCount = -1;
+      break;
+    case Fault::MethodDeclaration:
+      gShapeMethods[1].declaration = "Area(w as Integer h as Integer) as Integer";
+      break;
+    case Fault::PropertyDeclaration:
+      gShapeProperties[0].type = "Integer Integer";
+      break;
+    case Fault::EventDeclaration:
+      gShapeEvents[0].declaration = "Changed(value Integer)";
+      break;
+    case Fault::ConstantDeclaration:
+      gShapeConstants[0].declaration = "kLimit 10";
+      break;
+    case Fault::PropertyOutsideData:
+      gShapeProperties[0].param = 13;
+      break;
+    case Fault::DuplicateMember:
+      gCircleMethods[1].declaration = "radius AS Double";
+      break;
+    case Fault::UnknownExtension:
+      gExtension.name = "Window";
+      break;
     case Fault::None:
     case Fault::SubclassFirst:
-    case Fault::ExtraExport: break;
+    case Fault::ExtraExport:
+      break;
   }
 }
 

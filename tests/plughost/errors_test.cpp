@@ -24,8 +24,7 @@ const char kOldOutput[] = "the output as it was before";
 // Files every case finds in its folder: a good input, an existing output, a file
 // that is no image, one that is no library, and a sub-folder.
 void Prepare(const ScratchFolder& folder) {
-  plughosttest::WriteImageFile(folder.Path("in.png"), plughosttest::NoiseImage(8, 6, 5),
-                               plughosttest::FileFormat::Png);
+  plughosttest::WriteImageFile(folder.Path("in.png"), plughosttest::NoiseImage(8, 6, 5), plughosttest::FileFormat::Png);
   plughosttest::WriteFile(folder.Path("out.png"), kOldOutput);
   plughosttest::WriteFile(folder.Path("text.txt"), "just some text, neither image nor library\n");
   plughosttest::WriteFile(folder.Path("corrupt.png"), std::string("\x89PNG\r\n\x1a\n", 8) + "not really a PNG");
@@ -96,11 +95,11 @@ const ErrorCase kCases[] = {
      [](const ScratchFolder& f) { return Blur(PluginPath("Veilpix"), f.Path("text.txt"), f.Path("out.png")); }, 1,
      [](const ScratchFolder& f) { return f.Path("text.txt") + " is not an image in a supported format"; }},
     {"radius_not_a_number",
-     [](const ScratchFolder& f) { return Blur(PluginPath("Veilpix"), f.Path("in.png"), f.Path("out.png"), "5px"); },
-     2, [](const ScratchFolder&) { return std::string("--radius: '5px' is not a number"); }},
+     [](const ScratchFolder& f) { return Blur(PluginPath("Veilpix"), f.Path("in.png"), f.Path("out.png"), "5px"); }, 2,
+     [](const ScratchFolder&) { return std::string("--radius: '5px' is not a number"); }},
     {"radius_nan",
-     [](const ScratchFolder& f) { return Blur(PluginPath("Veilpix"), f.Path("in.png"), f.Path("out.png"), "nan"); },
-     2, [](const ScratchFolder&) { return std::string("--radius: 'nan' is not a number"); }},
+     [](const ScratchFolder& f) { return Blur(PluginPath("Veilpix"), f.Path("in.png"), f.Path("out.png"), "nan"); }, 2,
+     [](const ScratchFolder&) { return std::string("--radius: 'nan' is not a number"); }},
     {"radius_missing",
      [](const ScratchFolder& f) {
        return std::vector<std::string>{"blur", PluginPath("Veilpix"), f.Path("in.png"), f.Path("out.png")};
@@ -114,19 +113,26 @@ const ErrorCase kCases[] = {
      },
      2, [](const ScratchFolder&) { return std::string("--form: 'gdi' is neither bitmap nor rowtable"); }},
     {"output_in_a_missing_folder",
-     [](const ScratchFolder& f) { return Blur(PluginPath("Veilpix"), f.Path("in.png"), f.Path("nowhere/out.png")); },
-     1, [](const ScratchFolder& f) { return "cannot write " + f.Path("nowhere/out.png") + ": "; }},
+     [](const ScratchFolder& f) { return Blur(PluginPath("Veilpix"), f.Path("in.png"), f.Path("nowhere/out.png")); }, 1,
+     [](const ScratchFolder& f) { return "cannot write " + f.Path("nowhere/out.png") + ": "; }},
     {"output_is_a_folder",
      [](const ScratchFolder& f) { return Blur(PluginPath("Veilpix"), f.Path("in.png"), f.Path("sub")); }, 1,
      [](const ScratchFolder& f) { return "cannot write " + f.Path("sub") + ": it is a directory"; }},
     {"inspect_plugin_missing",
-     [](const ScratchFolder& f) { return std::vector<std::string>{"inspect", f.Path("NoSuch.dll")}; }, 1,
-     [](const ScratchFolder& f) { return "no such file: " + f.Path("NoSuch.dll"); }},
+     [](const ScratchFolder& f) {
+       return std::vector<std::string>{"inspect", f.Path("NoSuch.dll")};
+     },
+     1, [](const ScratchFolder& f) { return "no such file: " + f.Path("NoSuch.dll"); }},
     {"inspect_not_a_library",
-     [](const ScratchFolder& f) { return std::vector<std::string>{"inspect", f.Path("text.txt"), "--json"}; }, 1,
-     [](const ScratchFolder& f) { return f.Path("text.txt") + " is not a plug-in library ("; }},
+     [](const ScratchFolder& f) {
+       return std::vector<std::string>{"inspect", f.Path("text.txt"), "--json"};
+     },
+     1, [](const ScratchFolder& f) { return f.Path("text.txt") + " is not a plug-in library ("; }},
     {"inspect_library_without_REALPluginMain",
-     [](const ScratchFolder&) { return std::vector<std::string>{"inspect", PluginPath("NotAPlugin")}; }, 1,
+     [](const ScratchFolder&) {
+       return std::vector<std::string>{"inspect", PluginPath("NotAPlugin")};
+     },
+     1,
      [](const ScratchFolder&) {
        return PluginPath("NotAPlugin") + " is a library without REALPluginMain, not a plug-in of this host";
      }},
@@ -136,8 +142,10 @@ const ErrorCase kCases[] = {
      },
      2, [](const ScratchFolder&) { return std::string("--host-version: 'new' is not a number"); }},
     {"sample_output_in_a_missing_folder",
-     [](const ScratchFolder& f) { return std::vector<std::string>{"sample", f.Path("nowhere/s.png")}; }, 1,
-     [](const ScratchFolder& f) { return "cannot write " + f.Path("nowhere/s.png") + ": "; }},
+     [](const ScratchFolder& f) {
+       return std::vector<std::string>{"sample", f.Path("nowhere/s.png")};
+     },
+     1, [](const ScratchFolder& f) { return "cannot write " + f.Path("nowhere/s.png") + ": "; }},
     {"call_unknown_member_suggests_the_closest",
      [](const ScratchFolder&) { return Call("Tillbridge", {"StoreKitKWZ.availble"}); }, 2,
      [](const ScratchFolder&) {
@@ -162,12 +170,17 @@ const ErrorCase kCases[] = {
        return std::string("argument 1 (value as Integer): '2147483648' does not fit in an Integer (32 bits)");
      }},
     {"call_object_that_is_not_one",
-     [](const ScratchFolder&) { return Call("Tillbridge", {"SKPaymentKWZ.paymentWithProduct", "5"}); }, 2,
+     [](const ScratchFolder&) {
+       return Call("Tillbridge", {"SKPaymentKWZ.paymentWithProduct", "5"});
+     },
+     2,
      [](const ScratchFolder&) {
        return std::string("argument 1 (product as SKProductKWZ): '5' is neither nil nor new ClassName");
      }},
     {"call_instance_of_an_unregistered_class",
-     [](const ScratchFolder&) { return Call("Tillbridge", {"SKPaymentKWZ.paymentWithProduct", "new NSLocaleKWZ"}); },
+     [](const ScratchFolder&) {
+       return Call("Tillbridge", {"SKPaymentKWZ.paymentWithProduct", "new NSLocaleKWZ"});
+     },
      2,
      [](const ScratchFolder&) {
        return std::string(
@@ -175,13 +188,18 @@ const ErrorCase kCases[] = {
            "cannot make one");
      }},
     {"call_instance_of_another_class",
-     [](const ScratchFolder&) { return Call("Tillbridge", {"SKPaymentKWZ.paymentWithProduct", "new", "SKPaymentKWZ"}); },
+     [](const ScratchFolder&) {
+       return Call("Tillbridge", {"SKPaymentKWZ.paymentWithProduct", "new", "SKPaymentKWZ"});
+     },
      2,
      [](const ScratchFolder&) {
        return std::string("argument 1 (product as SKProductKWZ): a SKPaymentKWZ is not a SKProductKWZ");
      }},
     {"call_overload_the_arguments_do_not_choose",
-     [](const ScratchFolder&) { return Call("Tillbridge", {"SKMutablePaymentKWZ.Constructor", "nil"}); }, 2,
+     [](const ScratchFolder&) {
+       return Call("Tillbridge", {"SKMutablePaymentKWZ.Constructor", "nil"});
+     },
+     2,
      [](const ScratchFolder&) {
        return std::string(
            "SKMutablePaymentKWZ.Constructor has 2 declarations and 2 of them take these arguments; name one by its "
@@ -193,8 +211,7 @@ const ErrorCase kCases[] = {
      [](const ScratchFolder&) {
        return std::string("OddThing.Count As Integer is read and assigned through the plug-in's accessor functions");
      }},
-    {"call_blur_without_its_receiver",
-     [](const ScratchFolder&) { return Call("Veilpix", {"Picture.BlurKWZ"}); }, 2,
+    {"call_blur_without_its_receiver", [](const ScratchFolder&) { return Call("Veilpix", {"Picture.BlurKWZ"}); }, 2,
      [](const ScratchFolder&) {
        return std::string("Picture.BlurKWZ(Radius as double) as picture needs its receiver first: an image file");
      }},
@@ -210,18 +227,24 @@ const ErrorCase kCases[] = {
      },
      1, [](const ScratchFolder& f) { return "no such file: " + f.Path("none.png"); }},
     {"call_repeat_once",
-     [](const ScratchFolder&) { return Call("Tillbridge", {"StoreKitKWZ.available", "--repeat", "1"}); }, 2,
+     [](const ScratchFolder&) {
+       return Call("Tillbridge", {"StoreKitKWZ.available", "--repeat", "1"});
+     },
+     2,
      [](const ScratchFolder&) {
        return std::string("--repeat: '1' is not a whole number from 2 to 100000 (a first call and at least one more)");
      }},
-    {"unknown_command",
-     [](const ScratchFolder&) { return std::vector<std::string>{"sharpen"}; }, 2,
+    {"unknown_command", [](const ScratchFolder&) { return std::vector<std::string>{"sharpen"}; }, 2,
      [](const ScratchFolder&) { return std::string("unknown command sharpen (see plughost --help)"); }},
     {"unknown_option",
-     [](const ScratchFolder&) { return std::vector<std::string>{"inspect", PluginPath("Veilpix"), "--xml"}; }, 2,
-     [](const ScratchFolder&) { return std::string("unknown option --xml (see plughost inspect --help)"); }},
+     [](const ScratchFolder&) {
+       return std::vector<std::string>{"inspect", PluginPath("Veilpix"), "--xml"};
+     },
+     2, [](const ScratchFolder&) { return std::string("unknown option --xml (see plughost inspect --help)"); }},
     {"too_few_arguments",
-     [](const ScratchFolder& f) { return std::vector<std::string>{"blur", PluginPath("Veilpix"), f.Path("in.png")}; },
+     [](const ScratchFolder& f) {
+       return std::vector<std::string>{"blur", PluginPath("Veilpix"), f.Path("in.png")};
+     },
      2, [](const ScratchFolder&) { return std::string("blur takes PLUGIN INPUT OUTPUT, given 2 arguments"); }},
 };
 
@@ -253,7 +276,8 @@ TEST(ToolHelp, ProgramAndEachCommandHaveHelp) {
       {{"inspect", "--help"}, "usage: plughost inspect PLUGIN [--host-version V] [--json]\n"},
       {{"blur", "-h"},
        "usage: plughost blur PLUGIN INPUT OUTPUT --radius R [--form bitmap|rowtable] [--side-by-side] [--repeat N]\n"},
-      {{"call", "--help"}, "usage: plughost call PLUGIN MEMBER [ARG ...] [--trace] [--json] [--repeat N] [--output FILE]\n"},
+      {{"call", "--help"},
+       "usage: plughost call PLUGIN MEMBER [ARG ...] [--trace] [--json] [--repeat N] [--output FILE]\n"},
       {{"help", "check"}, "usage: plughost check PLUGIN [--json]\n"},
       {{"help", "sample"}, "usage: plughost sample OUTPUT [--width W] [--height H]\n"},
   };

@@ -143,10 +143,9 @@ TEST_P(InspectAnyPlugin, JsonHoldsEverythingTheHostCaptured) {
 
   EXPECT_EQ(document["plugin"], PluginPath(GetParam().plugin));
   EXPECT_EQ(document["hostVersion"], std::stod(GetParam().hostVersion));
-  const std::pair<const char*, RegistrationKind> sections[] = {
-      {"classes", RegistrationKind::Class},
-      {"classExtensions", RegistrationKind::ClassExtension},
-      {"modules", RegistrationKind::Module}};
+  const std::pair<const char*, RegistrationKind> sections[] = {{"classes", RegistrationKind::Class},
+                                                               {"classExtensions", RegistrationKind::ClassExtension},
+                                                               {"modules", RegistrationKind::Module}};
   for (const auto& [section, kind] : sections) {
     std::vector<const Registration*> captured;
     for (const Registration& r : simhost::Registrations()) {
@@ -180,15 +179,16 @@ TEST_P(InspectAnyPlugin, TextShowsEachRegistrationAsABlockOfItsMembers) {
   ASSERT_FALSE(simhost::Registrations().empty());
 
   size_t previousBlock = 0;
-  for (const RegistrationKind kind : {RegistrationKind::Class, RegistrationKind::ClassExtension,
-                                      RegistrationKind::Module}) {
+  for (const RegistrationKind kind :
+       {RegistrationKind::Class, RegistrationKind::ClassExtension, RegistrationKind::Module}) {
     for (const Registration& r : simhost::Registrations()) {
       if (r.kind != kind) continue;
-      const std::string header = (kind == RegistrationKind::Class ? "Class " + r.name
+      const std::string header = (kind == RegistrationKind::Class    ? "Class " + r.name
                                   : kind == RegistrationKind::Module ? "Module " + r.name
                                                                      : "Extension of " + r.name);
-      const std::string end = kind == RegistrationKind::Class ? "End Class"
-                              : kind == RegistrationKind::Module ? "End Module" : "End Extension";
+      const std::string end = kind == RegistrationKind::Class    ? "End Class"
+                              : kind == RegistrationKind::Module ? "End Module"
+                                                                 : "End Extension";
       const auto begin = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
         return line == header || line.rfind(header + " Inherits ", 0) == 0;
       });
@@ -240,11 +240,10 @@ TEST_P(InspectVeilpix, ShowsBlurOnPictureWithTheFlagsForTheHostVersion) {
   EXPECT_EQ(picture["name"], "Picture");
   EXPECT_EQ(picture["flags"], GetParam().flags);
   ASSERT_EQ(picture["methods"].size(), 1u);
-  EXPECT_EQ(picture["methods"][0],
-            json({{"declaration", "BlurKWZ(Radius as double) as picture"},
-                  {"flags", GetParam().flags},
-                  {"readable", true},
-                  {"assignable", false}}));
+  EXPECT_EQ(picture["methods"][0], json({{"declaration", "BlurKWZ(Radius as double) as picture"},
+                                         {"flags", GetParam().flags},
+                                         {"readable", true},
+                                         {"assignable", false}}));
   EXPECT_EQ(document["host"]["announcedVersions"], json({9}));
 
   const std::vector<std::string> lines = Lines(InspectText("Veilpix", GetParam().hostVersion));
@@ -258,9 +257,7 @@ TEST_P(InspectVeilpix, ShowsBlurOnPictureWithTheFlagsForTheHostVersion) {
 
 INSTANTIATE_TEST_SUITE_P(HostVersions, InspectVeilpix,
                          testing::Values(VersionCase{"2010.029", "0x40004"}, VersionCase{"2010.028", "0x40000"}),
-                         [](const testing::TestParamInfo<VersionCase>& test) {
-                           return std::string(test.param.flags);
-                         });
+                         [](const testing::TestParamInfo<VersionCase>& test) { return std::string(test.param.flags); });
 
 TEST(InspectTillbridge, ShowsTheStoreClassesInRegistrationOrderAndTheModule) {
   const json document = InspectJson("Tillbridge", "2010.029");
@@ -268,8 +265,8 @@ TEST(InspectTillbridge, ShowsTheStoreClassesInRegistrationOrderAndTheModule) {
   for (const json& c : document["classes"]) names.push_back(c["name"]);
   EXPECT_EQ(names, (std::vector<std::string>{"SKPaymentKWZ", "SKProductKWZ", "SKMutablePaymentKWZ",
                                              "SKProductsRequestKWZ", "SKPaymentTransactionKWZ", "SKPaymentQueueKWZ"}));
-  const json handle = {{"name", "Handle"}, {"type", "Integer"}, {"flags", "0x6"}, {"getter", "host"},
-                       {"setter", "host"}, {"param", 0}, {"instanceOffset", 0}, {"reservedZero", true}};
+  const json handle = {{"name", "Handle"}, {"type", "Integer"}, {"flags", "0x6"},      {"getter", "host"},
+                       {"setter", "host"}, {"param", 0},        {"instanceOffset", 0}, {"reservedZero", true}};
   for (const json& c : document["classes"]) {
     SCOPED_TRACE(c["name"].get<std::string>());
     EXPECT_EQ(c["flags"], "0x4");
@@ -288,9 +285,9 @@ TEST(InspectTillbridge, ShowsTheStoreClassesInRegistrationOrderAndTheModule) {
   EXPECT_EQ(module["name"], "StoreKitKWZ");
   std::vector<std::string> constants;
   for (const json& c : module["constants"]) constants.push_back(c["declaration"]);
-  EXPECT_EQ(constants, (std::vector<std::string>{"SKErrorUnknown = 0", "SKErrorClientInvalid = 1",
-                                                 "SKErrorPaymentCancelled = 2", "SKErrorPaymentInvalid = 3",
-                                                 "SKErrorPaymentNotAllowed = 4"}));
+  EXPECT_EQ(constants,
+            (std::vector<std::string>{"SKErrorUnknown = 0", "SKErrorClientInvalid = 1", "SKErrorPaymentCancelled = 2",
+                                      "SKErrorPaymentInvalid = 3", "SKErrorPaymentNotAllowed = 4"}));
   std::vector<std::string> methods;
   for (const json& m : module["methods"]) methods.push_back(m["declaration"]);
   EXPECT_EQ(methods, (std::vector<std::string>{"SKErrorDomain as string", "available as Boolean"}));
@@ -435,7 +432,8 @@ std::string Node(const std::string& key, uint16_t type, const std::string& value
   return node;
 }
 
-std::string VersionBlock(uint32_t fileMs, uint32_t fileLs, const std::vector<std::pair<std::string, std::string>>& strings) {
+std::string VersionBlock(uint32_t fileMs, uint32_t fileLs,
+                         const std::vector<std::pair<std::string, std::string>>& strings) {
   std::string fixed(52, '\0');
   Put32(fixed, 0, 0xFEEF04BD);
   Put32(fixed, 4, 0x10000);
@@ -552,9 +550,8 @@ TEST(InspectWindowsImage, NativelyShowsMachineExportsImportsAndVersion) {
   pe::Image image;
   image.exports = {"REALPluginMain"};
   image.imports = {"KERNEL32.dll", "GDI32.dll"};
-  image.versionBlock = pe::VersionBlock(0x00020003, 0x00040005, {{"CompanyName", "Nobody"},
-                                                                {"ProductName", "Plugin"},
-                                                                {"FileVersion", "2.3.4"}});
+  image.versionBlock = pe::VersionBlock(
+      0x00020003, 0x00040005, {{"CompanyName", "Nobody"}, {"ProductName", "Plugin"}, {"FileVersion", "2.3.4"}});
   plughosttest::WriteFile(path, pe::Build(image));
 
   const plughosttest::ToolRun text = RunTool({"inspect", path});
@@ -570,7 +567,9 @@ TEST(InspectWindowsImage, NativelyShowsMachineExportsImportsAndVersion) {
   const plughosttest::ToolRun run = RunTool({"inspect", path, "--json"});
   ASSERT_EQ(run.status, 0) << run.err;
   const json document = json::parse(run.out);
-  EXPECT_EQ(document["windowsImage"], json({{"machine", "i386"}, {"bits", 32}, {"dll", true},
+  EXPECT_EQ(document["windowsImage"], json({{"machine", "i386"},
+                                            {"bits", 32},
+                                            {"dll", true},
                                             {"exports", {"REALPluginMain"}},
                                             {"imports", {"KERNEL32.dll", "GDI32.dll"}}}));
   EXPECT_EQ(document["version"]["fileVersion"], "2.3.4.5");

@@ -26,8 +26,7 @@ PropertyDefinition gClassProperties[] = {
     {0, "Shared", "Boolean", 0x3, kHostAccessor, reinterpret_cast<PropertyAccessor>(&Nothing), 0, {0, 5, 0}},
 };
 MethodDefinition gMethods[] = {
-    {reinterpret_cast<PluginFunction>(&Zero), reinterpret_cast<PluginFunction>(&Nothing), "Level as integer",
-     0x10},
+    {reinterpret_cast<PluginFunction>(&Zero), reinterpret_cast<PluginFunction>(&Nothing), "Level as integer", 0x10},
     {nullptr, reinterpret_cast<PluginFunction>(&Nothing), "Label as string", 0x20},
     {reinterpret_cast<PluginFunction>(&Nothing), nullptr, "Reset()", 0x30},
 };
@@ -39,18 +38,24 @@ ConstantDefinition gConstants[] = {
     {"kEven = 2", {9, 0}},
 };
 
+// clang-format off
 ClassDefinition gClass = {
     8, "OddThing", "Object", 12, 0, reinterpret_cast<PluginFunction>(&Nothing), nullptr,
     gProperties, 2, gMethods, 3, nullptr, 2, {0, 0, 1, 0, 0}, gConstants, 2,
     0xABC, gClassProperties, 1, gClassMethods, 1};
+// clang-format on
 
 EventDefinition gEvents[] = {{"Changed(value as integer)", 0}};
+// clang-format off
 ClassDefinition gExtension = {
     9, "Window", nullptr, 0, 0, nullptr, nullptr, nullptr, 0, nullptr, 0, gEvents, 1,
     {0, 0, 0, 0, 0}, nullptr, 0, 0x1, nullptr, 0, nullptr, 0};
+// clang-format on
 
 MethodDefinition gModuleMethods[] = {{reinterpret_cast<PluginFunction>(&Zero), nullptr, "Answer() as integer", 0x4}};
+// clang-format off
 ModuleDefinition gModule = {9, "OddModule", gModuleMethods, 1, nullptr, 3, {0, 0, 0, 0, 0, 0}};
+// clang-format on
 
 }  // namespace
 

@@ -55,10 +55,18 @@ RgbImage ReadImageFile(const std::string& path) {
 void WriteImageFile(const std::string& path, const RgbImage& image, FileFormat format) {
   const int w = image.width, h = image.height;
   switch (format) {
-    case FileFormat::Png: stbi_write_png(path.c_str(), w, h, 3, Bytes(image, false).data(), 3 * w); break;
-    case FileFormat::PngWithAlpha: stbi_write_png(path.c_str(), w, h, 4, Bytes(image, true).data(), 4 * w); break;
-    case FileFormat::Bmp: stbi_write_bmp(path.c_str(), w, h, 3, Bytes(image, false).data()); break;
-    case FileFormat::Jpeg: stbi_write_jpg(path.c_str(), w, h, 3, Bytes(image, false).data(), 90); break;
+    case FileFormat::Png:
+      stbi_write_png(path.c_str(), w, h, 3, Bytes(image, false).data(), 3 * w);
+      break;
+    case FileFormat::PngWithAlpha:
+      stbi_write_png(path.c_str(), w, h, 4, Bytes(image, true).data(), 4 * w);
+      break;
+    case FileFormat::Bmp:
+      stbi_write_bmp(path.c_str(), w, h, 3, Bytes(image, false).data());
+      break;
+    case FileFormat::Jpeg:
+      stbi_write_jpg(path.c_str(), w, h, 3, Bytes(image, false).data(), 90);
+      break;
     case FileFormat::Ppm: {
       std::FILE* file = std::fopen(path.c_str(), "wb");
       if (file == nullptr) return;

@@ -40,8 +40,10 @@ std::string Quoted(const std::string& arg) {
       ++backslashes;
       continue;
     }
-    if (c == '"') out.append(2 * backslashes + 1, '\\');
-    else out.append(backslashes, '\\');
+    if (c == '"')
+      out.append(2 * backslashes + 1, '\\');
+    else
+      out.append(backslashes, '\\');
     backslashes = 0;
     out += c;
   }
@@ -65,8 +67,8 @@ int Spawn(const std::string& tool, const std::vector<std::string>& args, const s
   PROCESS_INFORMATION process{};
   int status = -1;
   if (out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE &&
-      CreateProcessA(tool.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                     &process) != 0) {
+      CreateProcessA(tool.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process) !=
+          0) {
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD code = 0;
     if (GetExitCodeProcess(process.hProcess, &code) != 0) status = static_cast<int>(code);

@@ -13,7 +13,7 @@ struct ProbeRectangles {
   int32_t x, y, w, h, sx, sy, sw, sh;
 };
 
-typedef int32_t (*ProbeLatchFunction)(void);            // ProbeSourceLatch, ProbeOutputLatch, ProbeIsWindows2000
+typedef int32_t (*ProbeLatchFunction)(void);  // ProbeSourceLatch, ProbeOutputLatch, ProbeIsWindows2000
 typedef int32_t (*ProbeAllRowsPresentFunction)(uint32_t* const* rowTable, int32_t count);
 typedef HostObject (*ProbeConvertFunction)(HostObject picture);
 typedef int32_t (*ProbeCopyRowTableImageFunction)(HostObject destination, HostObject source,

@@ -47,15 +47,13 @@ INSTANTIATE_TEST_SUITE_P(
         ReadableCase{"Constructor", "Constructor", {}, std::nullopt},
         ReadableCase{"Reset()", "Reset", {}, std::nullopt},
         // Getters and setters: a name and a type, letter case of the type ignored.
-        ReadableCase{"quantity as integer", "quantity", {}, I},
-        ReadableCase{"price as double", "price", {}, D},
+        ReadableCase{"quantity as integer", "quantity", {}, I}, ReadableCase{"price as double", "price", {}, D},
         ReadableCase{"available as Boolean", "available", {}, B},
         ReadableCase{"productIdentifier as string", "productIdentifier", {}, R},
         ReadableCase{"requestData as Memoryblock", "requestData", {}, R},
         // An array result.
         ReadableCase{"transactions as SKPaymentTransactionKWZ()", "transactions", {}, R},
-        ReadableCase{"Answer() as integer", "Answer", {}, I},
-        ReadableCase{"Make() as OddThing", "Make", {}, R},
+        ReadableCase{"Answer() as integer", "Answer", {}, I}, ReadableCase{"Make() as OddThing", "Make", {}, R},
         // Parameters, an array parameter, and a result.
         ReadableCase{"BlurKWZ(Radius as double) as picture", "BlurKWZ", {D}, R},
         ReadableCase{"Constructor(product as SKProductKWZ)", "Constructor", {R}, std::nullopt},
@@ -69,39 +67,34 @@ INSTANTIATE_TEST_SUITE_P(
         // An array of a type the host passes by value is still passed as a reference.
         ReadableCase{"Sum(values() as integer, flags as boolean()) as double", "Sum", {R, R}, D},
         // Default values, as in the drawing method the plug-in asks the host for.
-        ReadableCase{simhost::kDrawPictureDeclaration,
-                     "DrawPicture",
-                     {R, I, I, I, I, I, I, I, I},
-                     std::nullopt},
+        ReadableCase{simhost::kDrawPictureDeclaration, "DrawPicture", {R, I, I, I, I, I, I, I, I}, std::nullopt},
         // Spacing and the letter case of "as" are the writer's.
         ReadableCase{"  Scale ( factor AS Double , on As Boolean )  AS Integer ", "Scale", {D, B}, I},
         ReadableCase{"date as Xojo.Core.Date", "date", {}, R}));
 
 class UnreadableDeclarations : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(UnreadableDeclarations, GiveNothing) {
-  EXPECT_FALSE(ReadDeclaration(GetParam()).has_value()) << GetParam();
-}
+TEST_P(UnreadableDeclarations, GiveNothing) { EXPECT_FALSE(ReadDeclaration(GetParam()).has_value()) << GetParam(); }
 
 INSTANTIATE_TEST_SUITE_P(Malformed, UnreadableDeclarations,
-                         ::testing::Values("",                                // nothing
-                                           "   ",                             // only spaces
-                                           "(x as integer)",                  // no name
-                                           " as integer",                     // no name
-                                           "two words",                       // a name that is no identifier
-                                           "9lives as integer",               // an identifier starts with a letter
-                                           "Run(x as integer",                // an unclosed bracket
-                                           "Run(x integer)",                  // a parameter without "as"
-                                           "Run(as integer)",                 // a parameter without a name
-                                           "Run(x as )",                      // a parameter without a type
-                                           "Run(x as integer,)",              // an empty parameter
-                                           "Run(x as integer = )",            // a default without a value
-                                           "Run(x as integer) y",             // text after the parameters
-                                           "Run() as",                        // "as" without a type
-                                           "Run() integer",                   // a type without "as"
-                                           "value as integer as double",      // two types
-                                           "value as big integer",            // a type of two words
-                                           "value as Date..Time",             // an empty part of a dotted type
-                                           "value as integer(3)"));           // a bound in the type
+                         ::testing::Values("",                            // nothing
+                                           "   ",                         // only spaces
+                                           "(x as integer)",              // no name
+                                           " as integer",                 // no name
+                                           "two words",                   // a name that is no identifier
+                                           "9lives as integer",           // an identifier starts with a letter
+                                           "Run(x as integer",            // an unclosed bracket
+                                           "Run(x integer)",              // a parameter without "as"
+                                           "Run(as integer)",             // a parameter without a name
+                                           "Run(x as )",                  // a parameter without a type
+                                           "Run(x as integer,)",          // an empty parameter
+                                           "Run(x as integer = )",        // a default without a value
+                                           "Run(x as integer) y",         // text after the parameters
+                                           "Run() as",                    // "as" without a type
+                                           "Run() integer",               // a type without "as"
+                                           "value as integer as double",  // two types
+                                           "value as big integer",        // a type of two words
+                                           "value as Date..Time",         // an empty part of a dotted type
+                                           "value as integer(3)"));       // a bound in the type
 
 }  // namespace

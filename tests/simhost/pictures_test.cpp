@@ -24,9 +24,8 @@ using simhost::PictureForm;
 
 // The picture entries as a plug-in reaches them.
 bool Lock(HostObject picture, PictureDescription* description, int32_t type) {
-  return reinterpret_cast<bool (*)(HostObject, HostPictureDescription, int32_t)>(
-      simhost::DefaultEntryAddress("REALLockPictureDescription"))(
-      picture, reinterpret_cast<HostPictureDescription>(description), type);
+  return reinterpret_cast<bool (*)(HostObject, HostPictureDescription, int32_t)>(simhost::DefaultEntryAddress(
+      "REALLockPictureDescription"))(picture, reinterpret_cast<HostPictureDescription>(description), type);
 }
 void Unlock(HostObject picture) {
   reinterpret_cast<void (*)(HostObject)>(simhost::DefaultEntryAddress("unlockPictureDescription"))(picture);
@@ -148,12 +147,24 @@ TEST_P(HostCache, IsStaleExactlyWhenTheDescriptionWroteOtherPixelsSinceTheLastCl
   uint32_t written = 0x00010203u;
   for (Step step : c.steps) {
     switch (step) {
-      case kLock: ASSERT_TRUE(Lock(picture, &d, form == PictureForm::Bitmap ? 7 : 10)); break;
-      case kUnlock: Unlock(picture); break;
-      case kWrite: WriteThrough(d, 3, 2, written += 0x00010101u); break;
-      case kWriteSame: WriteThrough(d, 3, 2, simhost::PicturePixels(picture)[11]); break;
-      case kClear: ClearCache(picture); break;
-      case kHostWrite: simhost::SetPicturePixels(picture, std::vector<uint32_t>(12, 0x00404040u)); break;
+      case kLock:
+        ASSERT_TRUE(Lock(picture, &d, form == PictureForm::Bitmap ? 7 : 10));
+        break;
+      case kUnlock:
+        Unlock(picture);
+        break;
+      case kWrite:
+        WriteThrough(d, 3, 2, written += 0x00010101u);
+        break;
+      case kWriteSame:
+        WriteThrough(d, 3, 2, simhost::PicturePixels(picture)[11]);
+        break;
+      case kClear:
+        ClearCache(picture);
+        break;
+      case kHostWrite:
+        simhost::SetPicturePixels(picture, std::vector<uint32_t>(12, 0x00404040u));
+        break;
     }
   }
   EXPECT_EQ(simhost::PictureCacheStale(picture), c.stale);

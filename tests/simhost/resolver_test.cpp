@@ -21,7 +21,7 @@ enum class Answer { Null, Default, StandIn };
 
 struct SwitchCase {
   const char* name;
-  void (*arrange)();  // switches set after Reset(), before the lookups
+  void (*arrange)();            // switches set after Reset(), before the lookups
   std::vector<Answer> answers;  // what the 1st, 2nd, ... lookup of kEntry yields
 };
 
@@ -56,7 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
                      simhost::SetEntryPresent(kEntry);
                    },
                    {Answer::Default}},
-        SwitchCase{"PresentFromTheThirdLookup", [] { simhost::SetEntryPresentFromLookup(kEntry, 3); },
+        SwitchCase{"PresentFromTheThirdLookup",
+                   [] { simhost::SetEntryPresentFromLookup(kEntry, 3); },
                    {Answer::Null, Answer::Null, Answer::Default, Answer::Default}},
         // Lookups made before the switch count: the nth lookup since Reset().
         SwitchCase{"PresentFromALookupAlreadyMade",
@@ -66,10 +67,10 @@ INSTANTIATE_TEST_SUITE_P(
                      simhost::SetEntryPresentFromLookup(kEntry, 2);
                    },
                    {Answer::Default, Answer::Default, Answer::Default}},
-        SwitchCase{"PresentFromLookupZeroMeansFromTheFirst", [] { simhost::SetEntryPresentFromLookup(kEntry, 0); },
+        SwitchCase{"PresentFromLookupZeroMeansFromTheFirst",
+                   [] { simhost::SetEntryPresentFromLookup(kEntry, 0); },
                    {Answer::Default}},
-        SwitchCase{"Replaced", [] { simhost::SetEntryAddress(kEntry, StandIn()); },
-                   {Answer::StandIn, Answer::StandIn}},
+        SwitchCase{"Replaced", [] { simhost::SetEntryAddress(kEntry, StandIn()); }, {Answer::StandIn, Answer::StandIn}},
         SwitchCase{"ReplacedAfterBeingAbsent",
                    [] {
                      simhost::SetEntryAbsent(kEntry);

@@ -13,8 +13,8 @@ namespace soak {
 
 // The truncated averages of windows [k - r, k + r] over n values, clamped to the
 // ends; prefix[i] holds the sum of the first i values.
-inline void WindowAverages(const std::vector<uint64_t>& prefix, const uint64_t* first, const uint64_t* last,
-                           int64_t n, int64_t r, std::vector<uint64_t>& averages) {
+inline void WindowAverages(const std::vector<uint64_t>& prefix, const uint64_t* first, const uint64_t* last, int64_t n,
+                           int64_t r, std::vector<uint64_t>& averages) {
   const uint64_t e = 2 * static_cast<uint64_t>(r) + 1;
   averages.resize(static_cast<size_t>(n));
   for (int64_t k = 0; k < n; ++k) {
@@ -22,8 +22,8 @@ inline void WindowAverages(const std::vector<uint64_t>& prefix, const uint64_t* 
     const int64_t high = k + r > n - 1 ? n - 1 : k + r;
     const uint64_t below = static_cast<uint64_t>(r - k > 0 ? r - k : 0);
     const uint64_t beyond = static_cast<uint64_t>(k + r - (n - 1) > 0 ? k + r - (n - 1) : 0);
-    const uint64_t sum = prefix[static_cast<size_t>(high + 1)] - prefix[static_cast<size_t>(low)] +
-                         below * *first + beyond * *last;
+    const uint64_t sum =
+        prefix[static_cast<size_t>(high + 1)] - prefix[static_cast<size_t>(low)] + below * *first + beyond * *last;
     averages[static_cast<size_t>(k)] = sum / e;
   }
 }

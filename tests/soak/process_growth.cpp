@@ -49,8 +49,8 @@ ProcessSize MeasureProcess() {
   if (GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
                            sizeof counters)) {
     // The commit charge: PrivateUsage, which Wine leaves 0 and gives as PagefileUsage.
-    size.memoryBytes = static_cast<int64_t>(counters.PrivateUsage != 0 ? counters.PrivateUsage
-                                                                       : counters.PagefileUsage);
+    size.memoryBytes =
+        static_cast<int64_t>(counters.PrivateUsage != 0 ? counters.PrivateUsage : counters.PagefileUsage);
   }
   return size;
 }

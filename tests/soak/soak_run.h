@@ -57,8 +57,8 @@ class GrowthWatch {
     largest_.memoryBytes = last_.memoryBytes > largest_.memoryBytes ? last_.memoryBytes : largest_.memoryBytes;
     largest_.gdiObjects = last_.gdiObjects > largest_.gdiObjects ? last_.gdiObjects : largest_.gdiObjects;
     EXPECT_LE(last_.memoryBytes, baseline_.memoryBytes + bounds_.memoryBytes)
-        << MemoryMeasureName() << " after " << calls << " calls, against " << Describe(baseline_)
-        << " after the first " << kCallsPerCheckpoint;
+        << MemoryMeasureName() << " after " << calls << " calls, against " << Describe(baseline_) << " after the first "
+        << kCallsPerCheckpoint;
     EXPECT_LE(last_.gdiObjects, baseline_.gdiObjects + bounds_.gdiObjects)
         << "GDI objects after " << calls << " calls, against " << Describe(baseline_) << " after the first "
         << kCallsPerCheckpoint;

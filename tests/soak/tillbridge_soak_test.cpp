@@ -55,8 +55,7 @@ std::vector<Member> AllMembers() {
 // anything behind, and the calls that can fail; the entries that give something
 // back are not hidden (without them the plug-in cannot, and the host keeps it).
 const char* const kEntriesThatMayBeMissing[] = {"PluginNewInstance", "RuntimeRaiseException", "REALBuildString",
-                                                "REALSetPropValueString",
-                                                "RuntimeArrayCreateSingleDimBoundedArray"};
+                                                "REALSetPropValueString", "RuntimeArrayCreateSingleDimBoundedArray"};
 const char* const kCallsThatMayFail[] = {"PluginNewInstance", "REALBuildString",
                                          "RuntimeArrayCreateSingleDimBoundedArray"};
 
@@ -82,12 +81,20 @@ void ExpectInert(const ExpectedMethod& m, const std::optional<MemberResult>& res
         EXPECT_EQ(simhost::ReferenceResult(result), std::optional<const void*>(nullptr));
       }
       break;
-    case Behaviour::ReturnFalse: EXPECT_EQ(simhost::BoolResult(result), std::optional<bool>(false)); break;
-    case Behaviour::ReturnMinusOneDouble: EXPECT_EQ(simhost::DoubleResult(result), std::optional<double>(-1.0)); break;
-    case Behaviour::ReturnMinusOne: EXPECT_EQ(simhost::Int32Result(result), std::optional<int32_t>(-1)); break;
+    case Behaviour::ReturnFalse:
+      EXPECT_EQ(simhost::BoolResult(result), std::optional<bool>(false));
+      break;
+    case Behaviour::ReturnMinusOneDouble:
+      EXPECT_EQ(simhost::DoubleResult(result), std::optional<double>(-1.0));
+      break;
+    case Behaviour::ReturnMinusOne:
+      EXPECT_EQ(simhost::Int32Result(result), std::optional<int32_t>(-1));
+      break;
     case Behaviour::DoNothing:
     case Behaviour::RequireProduct:
-    case Behaviour::RequirePayment: EXPECT_TRUE(simhost::NoResult(result)); break;
+    case Behaviour::RequirePayment:
+      EXPECT_TRUE(simhost::NoResult(result));
+      break;
     case Behaviour::RequireProductReturnNil:
       EXPECT_EQ(simhost::ReferenceResult(result), std::optional<const void*>(nullptr));
       break;

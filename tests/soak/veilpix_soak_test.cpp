@@ -60,9 +60,25 @@ RadiusKind KindOf(double radius) {
 }
 
 double DrawRadius(std::mt19937_64& random) {
-  static const double kEdges[] = {std::nan(""), kInfinity, -kInfinity, 0.99, 1.0, 0.0, -0.0, -1.0, -3.7,
-                                  5e-324, -2147483648.0, 2147483647.5, 2147483647.0, 4210752.0,
-                                  1e8, 1e300, std::numeric_limits<double>::max(), -1e300, 50000.5};
+  static const double kEdges[] = {std::nan(""),
+                                  kInfinity,
+                                  -kInfinity,
+                                  0.99,
+                                  1.0,
+                                  0.0,
+                                  -0.0,
+                                  -1.0,
+                                  -3.7,
+                                  5e-324,
+                                  -2147483648.0,
+                                  2147483647.5,
+                                  2147483647.0,
+                                  4210752.0,
+                                  1e8,
+                                  1e300,
+                                  std::numeric_limits<double>::max(),
+                                  -1e300,
+                                  50000.5};
   const uint64_t pick = random() % 32;
   if (pick < 12) {
     const double edge = kEdges[random() % (sizeof kEdges / sizeof kEdges[0])];
@@ -98,7 +114,7 @@ enum class Fault { None, EntryMissing, NewPictureFails, ScratchFails, LockRefuse
 // has found an entry it keeps it, so hiding one matters only until then, except
 // for RuntimeGraphicsDrawPicture, which it looks up at every use.
 const char* const kEntriesThatMayBeMissing[] = {
-    "RuntimeGraphicsDrawPicture", "newPicture",           "REALLockPictureDescription", "lockPictureDescription",
+    "RuntimeGraphicsDrawPicture",  "newPicture",           "REALLockPictureDescription", "lockPictureDescription",
     "pluginPictureGraphicsGetter", "REALLoadObjectMethod", "REALGetPropValueInt",
 };
 
@@ -191,8 +207,11 @@ Call DrawCall(std::mt19937_64& random) {
 
 void PlanFault(const Call& call, HostObject receiver) {
   switch (call.fault) {
-    case Fault::None: break;
-    case Fault::EntryMissing: simhost::SetEntryAbsent(call.hiddenEntry); break;
+    case Fault::None:
+      break;
+    case Fault::EntryMissing:
+      simhost::SetEntryAbsent(call.hiddenEntry);
+      break;
     case Fault::NewPictureFails:
       simhost::FailCall("newPicture", call.nth % 2 + 1,
                         call.fromThenOn ? simhost::FailureMode::FromThenOn : simhost::FailureMode::Once);

@@ -18,15 +18,24 @@ const char* const kPaymentWithProduct = "paymentWithProduct(product as SKProduct
 
 const char* BehaviourName(Behaviour behaviour) {
   switch (behaviour) {
-    case B::ReturnZero: return "ReturnZero";
-    case B::ReturnFalse: return "ReturnFalse";
-    case B::ReturnMinusOneDouble: return "ReturnMinusOneDouble";
-    case B::ReturnMinusOne: return "ReturnMinusOne";
-    case B::DoNothing: return "DoNothing";
-    case B::RequireProduct: return "RequireProduct";
-    case B::RequirePayment: return "RequirePayment";
-    case B::RequireProductReturnNil: return "RequireProductReturnNil";
-    case B::NewEmptyObjectArray: return "NewEmptyObjectArray";
+    case B::ReturnZero:
+      return "ReturnZero";
+    case B::ReturnFalse:
+      return "ReturnFalse";
+    case B::ReturnMinusOneDouble:
+      return "ReturnMinusOneDouble";
+    case B::ReturnMinusOne:
+      return "ReturnMinusOne";
+    case B::DoNothing:
+      return "DoNothing";
+    case B::RequireProduct:
+      return "RequireProduct";
+    case B::RequirePayment:
+      return "RequirePayment";
+    case B::RequireProductReturnNil:
+      return "RequireProductReturnNil";
+    case B::NewEmptyObjectArray:
+      return "NewEmptyObjectArray";
   }
   return "?";
 }
@@ -34,9 +43,12 @@ const char* BehaviourName(Behaviour behaviour) {
 const char* NilMessage(Behaviour behaviour) {
   switch (behaviour) {
     case B::RequireProduct:
-    case B::RequireProductReturnNil: return "product is nil";
-    case B::RequirePayment: return "payment is nil";
-    default: return nullptr;
+    case B::RequireProductReturnNil:
+      return "product is nil";
+    case B::RequirePayment:
+      return "payment is nil";
+    default:
+      return nullptr;
   }
 }
 

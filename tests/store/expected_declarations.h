@@ -29,9 +29,9 @@ const char* NilMessage(Behaviour behaviour);
 struct ExpectedMethod {
   const char* declaration;
   uint32_t flags;
-  Behaviour behaviour;     // of function, or of setterFunction for an assignment-only record
-  bool assignmentOnly;     // null function, a setterFunction
-  int objectParameters;    // object or array parameters the declaration takes (0 or 1)
+  Behaviour behaviour;   // of function, or of setterFunction for an assignment-only record
+  bool assignmentOnly;   // null function, a setterFunction
+  int objectParameters;  // object or array parameters the declaration takes (0 or 1)
 };
 
 struct ExpectedClass {

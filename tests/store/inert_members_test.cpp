@@ -41,15 +41,23 @@ class InertMembers : public StoreHost {
           EXPECT_EQ(simhost::ReferenceResult(result), kNilResult);
         }
         break;
-      case Behaviour::ReturnFalse: EXPECT_EQ(simhost::BoolResult(result), std::optional<bool>(false)); break;
+      case Behaviour::ReturnFalse:
+        EXPECT_EQ(simhost::BoolResult(result), std::optional<bool>(false));
+        break;
       case Behaviour::ReturnMinusOneDouble:
         EXPECT_EQ(simhost::DoubleResult(result), std::optional<double>(-1.0));
         break;
-      case Behaviour::ReturnMinusOne: EXPECT_EQ(simhost::Int32Result(result), std::optional<int32_t>(-1)); break;
+      case Behaviour::ReturnMinusOne:
+        EXPECT_EQ(simhost::Int32Result(result), std::optional<int32_t>(-1));
+        break;
       case Behaviour::DoNothing:
       case Behaviour::RequireProduct:
-      case Behaviour::RequirePayment: EXPECT_TRUE(simhost::NoResult(result)); break;
-      case Behaviour::RequireProductReturnNil: EXPECT_EQ(simhost::ReferenceResult(result), kNilResult); break;
+      case Behaviour::RequirePayment:
+        EXPECT_TRUE(simhost::NoResult(result));
+        break;
+      case Behaviour::RequireProductReturnNil:
+        EXPECT_EQ(simhost::ReferenceResult(result), kNilResult);
+        break;
       case Behaviour::NewEmptyObjectArray: {
         const auto array = simhost::ReferenceResult(result);
         ASSERT_TRUE(array.has_value());
@@ -139,7 +147,8 @@ TEST_F(InertMembers, TransactionsIsANewEmptyArrayOnEveryCall) {
   HostObject queue = New("SKPaymentQueueKWZ");
   std::vector<const void*> arrays;
   for (int call = 0; call < 3; ++call) {
-    const auto array = simhost::ReferenceResult(simhost::CallMethod(queue, "transactions as SKPaymentTransactionKWZ()"));
+    const auto array =
+        simhost::ReferenceResult(simhost::CallMethod(queue, "transactions as SKPaymentTransactionKWZ()"));
     ASSERT_TRUE(array.has_value() && *array != nullptr);
     Own(static_cast<HostObject>(const_cast<void*>(*array)));
     for (const void* earlier : arrays) EXPECT_NE(*array, earlier);
@@ -255,9 +264,9 @@ TEST_P(NilChecks, NilRaisesNilObjectExceptionWithItsMessageThenReturns) {
   const auto calls = CallsSince(mark);
   std::vector<std::string> sequence;
   for (const auto& call : calls) sequence.push_back(call.entry);
-  ASSERT_EQ(sequence, (std::vector<std::string>{"PluginNewInstance", "REALBuildString", "REALSetStringEncoding",
-                                                "RuntimeRaiseException", "REALSetPropValueString",
-                                                "REALUnlockString"}));
+  ASSERT_EQ(sequence,
+            (std::vector<std::string>{"PluginNewInstance", "REALBuildString", "REALSetStringEncoding",
+                                      "RuntimeRaiseException", "REALSetPropValueString", "REALUnlockString"}));
   const void* exception = raised[0].exception;
   ASSERT_FALSE(calls[2].args.empty());
   const CallArg text = calls[2].args[0];
@@ -277,17 +286,18 @@ TEST_P(NilChecks, NilRaisesNilObjectExceptionWithItsMessageThenReturns) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tillbridge, NilChecks,
-    ::testing::Values(
-        NilCheckCase{"PaymentFromProduct", "SKPaymentKWZ", "Constructor(product as SKProductKWZ)", false,
-                     "product is nil"},
-        NilCheckCase{"MutablePaymentFromPayment", "SKMutablePaymentKWZ", "Constructor(payment as SKPaymentKWZ)",
-                     false, "payment is nil"},
-        NilCheckCase{"MutablePaymentFromProduct", "SKMutablePaymentKWZ", "Constructor(product as SKProductKWZ)",
-                     false, "product is nil"},
-        NilCheckCase{"PaymentWithProduct", "SKPaymentKWZ",
-                     "paymentWithProduct(product as SKProductKWZ) as SKPaymentKWZ", true, "product is nil"},
-        NilCheckCase{"MutablePaymentWithProduct", "SKMutablePaymentKWZ",
-                     "paymentWithProduct(product as SKProductKWZ) as SKPaymentKWZ", true, "product is nil"}),
+    ::testing::Values(NilCheckCase{"PaymentFromProduct", "SKPaymentKWZ", "Constructor(product as SKProductKWZ)", false,
+                                   "product is nil"},
+                      NilCheckCase{"MutablePaymentFromPayment", "SKMutablePaymentKWZ",
+                                   "Constructor(payment as SKPaymentKWZ)", false, "payment is nil"},
+                      NilCheckCase{"MutablePaymentFromProduct", "SKMutablePaymentKWZ",
+                                   "Constructor(product as SKProductKWZ)", false, "product is nil"},
+                      NilCheckCase{"PaymentWithProduct", "SKPaymentKWZ",
+                                   "paymentWithProduct(product as SKProductKWZ) as SKPaymentKWZ", true,
+                                   "product is nil"},
+                      NilCheckCase{"MutablePaymentWithProduct", "SKMutablePaymentKWZ",
+                                   "paymentWithProduct(product as SKProductKWZ) as SKPaymentKWZ", true,
+                                   "product is nil"}),
     [](const auto& caseInfo) { return std::string(caseInfo.param.label); });
 
 }  // namespace

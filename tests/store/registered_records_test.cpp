@@ -127,10 +127,13 @@ std::vector<std::pair<std::string, int32_t>> RegisteredSizes() {
   return sizes;
 }
 
-const std::vector<std::pair<std::string, int32_t>> kRegisteredInOrder = {
-    {"SKPaymentKWZ", 16},        {"SKProductKWZ", 16},           {"SKMutablePaymentKWZ", 0},
-    {"SKProductsRequestKWZ", 16}, {"SKPaymentTransactionKWZ", 16}, {"SKPaymentQueueKWZ", 16},
-    {"StoreKitKWZ", 0}};
+const std::vector<std::pair<std::string, int32_t>> kRegisteredInOrder = {{"SKPaymentKWZ", 16},
+                                                                         {"SKProductKWZ", 16},
+                                                                         {"SKMutablePaymentKWZ", 0},
+                                                                         {"SKProductsRequestKWZ", 16},
+                                                                         {"SKPaymentTransactionKWZ", 16},
+                                                                         {"SKPaymentQueueKWZ", 16},
+                                                                         {"StoreKitKWZ", 0}};
 
 TEST(Registration, SixClassesInOrderThenTheModuleWithRoundedSizes) {
   FreshPlugin plugin("Tillbridge");
@@ -226,23 +229,23 @@ TEST_P(MissingRegistrationEntries, RegisterWhatTheHostOffersAndGoOn) {
   EXPECT_TRUE(simhost::LedgerReport().empty());
 }
 
-const std::vector<std::string> kClassNames = {"SKPaymentKWZ",         "SKProductKWZ",
-                                              "SKMutablePaymentKWZ",  "SKProductsRequestKWZ",
-                                              "SKPaymentTransactionKWZ", "SKPaymentQueueKWZ"};
+const std::vector<std::string> kClassNames = {
+    "SKPaymentKWZ",     "SKProductKWZ", "SKMutablePaymentKWZ", "SKProductsRequestKWZ", "SKPaymentTransactionKWZ",
+    "SKPaymentQueueKWZ"};
 
-INSTANTIATE_TEST_SUITE_P(
-    Tillbridge, MissingRegistrationEntries,
-    ::testing::Values(MissingEntriesCase{"NoClasses", {"PluginRegisterClass"}, {"StoreKitKWZ"}},
-                      MissingEntriesCase{"NoModule", {"PluginRegisterModule"}, kClassNames},
-                      MissingEntriesCase{"Nothing", {"PluginRegisterClass", "PluginRegisterModule"}, {}},
-                      MissingEntriesCase{"NoVersionEntries",
-                                         {"RegisterPluginVersion", "REALGetRBVersion"},
-                                         [] {
-                                           auto all = kClassNames;
-                                           all.push_back("StoreKitKWZ");
-                                           return all;
-                                         }()}),
-    [](const auto& caseInfo) { return std::string(caseInfo.param.label); });
+INSTANTIATE_TEST_SUITE_P(Tillbridge, MissingRegistrationEntries,
+                         ::testing::Values(MissingEntriesCase{"NoClasses", {"PluginRegisterClass"}, {"StoreKitKWZ"}},
+                                           MissingEntriesCase{"NoModule", {"PluginRegisterModule"}, kClassNames},
+                                           MissingEntriesCase{
+                                               "Nothing", {"PluginRegisterClass", "PluginRegisterModule"}, {}},
+                                           MissingEntriesCase{"NoVersionEntries",
+                                                              {"RegisterPluginVersion", "REALGetRBVersion"},
+                                                              [] {
+                                                                auto all = kClassNames;
+                                                                all.push_back("StoreKitKWZ");
+                                                                return all;
+                                                              }()}),
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.label); });
 
 TEST(Registration, ResolverOfferingNothingLoadsWithoutRegistering) {
   FreshPlugin plugin("Tillbridge");

@@ -48,9 +48,15 @@ TEST_P(BlurInForm, RadiusOnePointNineBlursAsOneAndTwoBlursOverFive) {
 }
 
 TEST_P(BlurInForm, RadiiBelowOneReturnTheReceiverWithOneMoreReference) {
-  const double radii[] = {0.9, 0.0, -0.0, -3.0, std::numeric_limits<double>::quiet_NaN(),
-                          std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
-                          2147483647.5, 1e300};
+  const double radii[] = {0.9,
+                          0.0,
+                          -0.0,
+                          -3.0,
+                          std::numeric_limits<double>::quiet_NaN(),
+                          std::numeric_limits<double>::infinity(),
+                          -std::numeric_limits<double>::infinity(),
+                          2147483647.5,
+                          1e300};
   const Receiver receiver = NewReceiver(4, 3);
   int references = 1;
   for (double radius : radii) {

@@ -174,7 +174,8 @@ TEST_P(RowCopyRefusals, LeaveTheDestinationUntouchedAndBothUnlocked) {
   simhost::SetPictureFault(source.picture, c.sourceFault);
   simhost::SetPictureFault(destination, c.destinationFault);
   EXPECT_EQ(Copy(destination, source.picture, {0, 0, 4, 3, 0, 0, 4, 3}), 0);
-  EXPECT_EQ(simhost::PicturePixels(destination), std::vector<uint32_t>(static_cast<size_t>(4 * c.destinationHeight), 0u));
+  EXPECT_EQ(simhost::PicturePixels(destination),
+            std::vector<uint32_t>(static_cast<size_t>(4 * c.destinationHeight), 0u));
   EXPECT_EQ(simhost::OpenDescriptionLocks(source.picture), 0);
   EXPECT_EQ(simhost::OpenDescriptionLocks(destination), 0);
 }
@@ -189,7 +190,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"SourceInAThirdForm", PictureFault::ThirdForm, PictureFault::None, 3, PictureForm::RowTable},
         RefusalCase{"SourceWithoutImage", PictureFault::NoImage, PictureFault::None, 3, PictureForm::RowTable},
         RefusalCase{"DestinationWithoutImage", PictureFault::None, PictureFault::NoImage, 3, PictureForm::RowTable},
-        RefusalCase{"SourceStateNonZero", PictureFault::ImageStateNonZero, PictureFault::None, 3, PictureForm::RowTable},
+        RefusalCase{"SourceStateNonZero", PictureFault::ImageStateNonZero, PictureFault::None, 3,
+                    PictureForm::RowTable},
         RefusalCase{"SourceWithoutRowTable", PictureFault::NoRowTable, PictureFault::None, 3, PictureForm::RowTable},
         RefusalCase{"SourceMissingARow", PictureFault::MissingRow, PictureFault::None, 3, PictureForm::RowTable},
         RefusalCase{"DestinationMissingARow", PictureFault::None, PictureFault::MissingRow, 3, PictureForm::RowTable}),

@@ -113,7 +113,7 @@ struct FaultCase {
   bool converted;       // the receiver was redrawn into a copy
   int32_t sourceLatch;  // after the call
   int32_t outputLatch;
-  bool nativeOnly;      // a fault Windows' own bitmaps cannot show
+  bool nativeOnly;  // a fault Windows' own bitmaps cannot show
 };
 
 class DescriptionFaults : public VeilpixProbeTest, public ::testing::WithParamInterface<FaultCase> {};
@@ -150,15 +150,20 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, DescriptionFaults,
     ::testing::Values(
         // Receivers the bitmap form cannot take are converted.
-        FaultCase{"BitmapWithoutBits", kBitmap, PictureFault::BitmapWithoutBits, kNone, Outcome::Blurred, true, 1, 1, false},
+        FaultCase{"BitmapWithoutBits", kBitmap, PictureFault::BitmapWithoutBits, kNone, Outcome::Blurred, true, 1, 1,
+                  false},
         FaultCase{"NoBitmapHandle", kBitmap, PictureFault::NoBitmapHandle, kNone, Outcome::Blurred, true, 1, 1, false},
         FaultCase{"ThirdForm", kBitmap, PictureFault::ThirdForm, kNone, Outcome::Blurred, true, 1, 1, false},
         FaultCase{"StrideTooSmall", kBitmap, PictureFault::StrideTooSmall, kNone, Outcome::Blurred, true, 1, 1, true},
         // New pictures the bitmap form cannot take are cleaned up.
-        FaultCase{"OutputWithoutBits", kBitmap, kNone, PictureFault::BitmapWithoutBits, Outcome::Nil, false, 1, 1, false},
-        FaultCase{"OutputWithoutHandle", kBitmap, kNone, PictureFault::NoBitmapHandle, Outcome::Nil, false, 1, 1, false},
-        FaultCase{"OutputStrideTooSmall", kBitmap, kNone, PictureFault::StrideTooSmall, Outcome::Nil, false, 1, 1, true},
-        FaultCase{"OutputBitmapOfAnotherSize", kBitmap, kNone, PictureFault::SizeDiffers, Outcome::Nil, false, 1, 1, false},
+        FaultCase{"OutputWithoutBits", kBitmap, kNone, PictureFault::BitmapWithoutBits, Outcome::Nil, false, 1, 1,
+                  false},
+        FaultCase{"OutputWithoutHandle", kBitmap, kNone, PictureFault::NoBitmapHandle, Outcome::Nil, false, 1, 1,
+                  false},
+        FaultCase{"OutputStrideTooSmall", kBitmap, kNone, PictureFault::StrideTooSmall, Outcome::Nil, false, 1, 1,
+                  true},
+        FaultCase{"OutputBitmapOfAnotherSize", kBitmap, kNone, PictureFault::SizeDiffers, Outcome::Nil, false, 1, 1,
+                  false},
         FaultCase{"OutputInAThirdForm", kBitmap, kNone, PictureFault::ThirdForm, Outcome::Nil, false, 1, 0, false},
         // Row-table images that are not to be used.
         FaultCase{"NoImage", kRows, PictureFault::NoImage, kNone, Outcome::Nil, false, 2, 0, false},
@@ -166,12 +171,16 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"ImageNotReady", kRows, PictureFault::ImageNotReady, kNone, Outcome::Nil, false, 2, 0, false},
         FaultCase{"NoRowTable", kRows, PictureFault::NoRowTable, kNone, Outcome::Nil, false, 2, 0, false},
         FaultCase{"MissingLastRow", kRows, PictureFault::MissingRow, kNone, Outcome::Nil, false, 2, 0, false},
-        FaultCase{"DescriptionWiderThanImage", kRows, PictureFault::DescriptionWiderThanImage, kNone, Outcome::Nil, false, 2, 0, false},
-        FaultCase{"DescriptionTallerThanImage", kRows, PictureFault::DescriptionTallerThanImage, kNone, Outcome::Nil, false, 2, 0, false},
+        FaultCase{"DescriptionWiderThanImage", kRows, PictureFault::DescriptionWiderThanImage, kNone, Outcome::Nil,
+                  false, 2, 0, false},
+        FaultCase{"DescriptionTallerThanImage", kRows, PictureFault::DescriptionTallerThanImage, kNone, Outcome::Nil,
+                  false, 2, 0, false},
         FaultCase{"OutputImageNotReady", kRows, kNone, PictureFault::ImageNotReady, Outcome::Nil, false, 2, 2, false},
         FaultCase{"OutputMissingLastRow", kRows, kNone, PictureFault::MissingRow, Outcome::Nil, false, 2, 2, false},
-        FaultCase{"OutputDescriptionTallerThanImage", kRows, kNone, PictureFault::DescriptionTallerThanImage, Outcome::Nil, false, 2, 2, false},
-        FaultCase{"OutputImageOfAnotherSize", kRows, kNone, PictureFault::SizeDiffers, Outcome::Nil, false, 2, 2, false}),
+        FaultCase{"OutputDescriptionTallerThanImage", kRows, kNone, PictureFault::DescriptionTallerThanImage,
+                  Outcome::Nil, false, 2, 2, false},
+        FaultCase{"OutputImageOfAnotherSize", kRows, kNone, PictureFault::SizeDiffers, Outcome::Nil, false, 2, 2,
+                  false}),
     [](const ::testing::TestParamInfo<FaultCase>& test) { return std::string(test.param.name); });
 
 // ---- Hosts lacking an entry ----

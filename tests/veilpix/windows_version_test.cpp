@@ -42,14 +42,15 @@ TEST_P(WindowsVersion, DecidesTheStrideOfEveryBitmapAndIsAskedOnce) {
   EXPECT_EQ(win32_standin::VersionQueries(), c.queries);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Versions, WindowsVersion,
-    ::testing::Values(VersionCase{"Windows2000", 2, 5, 0, false, 4, 2, true, 1},
-                      VersionCase{"Windows2000WithoutTheExRecord", 2, 5, 0, true, 4, 2, true, 2},
-                      VersionCase{"WindowsXP", 2, 5, 1, false, 2, 0, false, 1},
-                      VersionCase{"WindowsVista", 2, 6, 0, false, 2, 0, false, 1},
-                      VersionCase{"Windows95", 1, 4, 0, false, 2, 0, false, 1}),
-    [](const ::testing::TestParamInfo<VersionCase>& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Versions, WindowsVersion,
+                         ::testing::Values(VersionCase{"Windows2000", 2, 5, 0, false, 4, 2, true, 1},
+                                           VersionCase{"Windows2000WithoutTheExRecord", 2, 5, 0, true, 4, 2, true, 2},
+                                           VersionCase{"WindowsXP", 2, 5, 1, false, 2, 0, false, 1},
+                                           VersionCase{"WindowsVista", 2, 6, 0, false, 2, 0, false, 1},
+                                           VersionCase{"Windows95", 1, 4, 0, false, 2, 0, false, 1}),
+                         [](const ::testing::TestParamInfo<VersionCase>& test) {
+                           return std::string(test.param.name);
+                         });
 
 TEST_F(VeilpixProbeTest, TheRowTableFormNeverAsksTheVersion) {
   UseForm(simhost::PictureForm::RowTable);

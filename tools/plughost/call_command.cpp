@@ -71,7 +71,8 @@ PlannedCall Plan(const MemberTarget& target, const MemberRequest& request, std::
   plan.target = &target;
   const bool assigning = request.assigned.has_value();
   if (target.kind == MemberKind::AccessorProperty) {
-    FailUsage(MemberText(target) + " is read and assigned through the plug-in's accessor functions, which plughost "
+    FailUsage(MemberText(target) +
+              " is read and assigned through the plug-in's accessor functions, which plughost "
               "does not call; it calls methods and properties the host stores");
   }
   if (target.kind == MemberKind::HostProperty && !SameName(target.syntax.result->name, "integer")) {

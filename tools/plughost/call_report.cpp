@@ -29,11 +29,16 @@ std::string Quoted(const std::string& bytes) {
 
 const char* KindWord(simhost::ObjectKind kind) {
   switch (kind) {
-    case simhost::ObjectKind::Picture: return "picture";
-    case simhost::ObjectKind::Graphics: return "graphics";
-    case simhost::ObjectKind::String: return "string";
-    case simhost::ObjectKind::Array: return "array";
-    case simhost::ObjectKind::Instance: return "instance";
+    case simhost::ObjectKind::Picture:
+      return "picture";
+    case simhost::ObjectKind::Graphics:
+      return "graphics";
+    case simhost::ObjectKind::String:
+      return "string";
+    case simhost::ObjectKind::Array:
+      return "array";
+    case simhost::ObjectKind::Instance:
+      return "instance";
   }
   return "object";
 }
@@ -64,7 +69,8 @@ std::string ObjectLabels::Label(const void* handle) {
   if (handle == nullptr) return "Nil";
   if (!MadeByHost(handle)) return Address(handle);
   auto found = numbers_.find(handle);
-  const int number = found != numbers_.end() ? found->second : (numbers_[handle] = static_cast<int>(numbers_.size()) + 1);
+  const int number =
+      found != numbers_.end() ? found->second : (numbers_[handle] = static_cast<int>(numbers_.size()) + 1);
   const simhost::ObjectKind kind = simhost::KindOf(handle);
   const std::string name = kind == simhost::ObjectKind::Instance ? simhost::ClassNameOf(handle) : KindWord(kind);
   std::string label = name + "#" + std::to_string(number);
@@ -148,8 +154,8 @@ std::string CallText(const CallReport& report) {
     Line(out, "exception", raised.className + ": " + (raised.message ? Quoted(*raised.message) : "(no message set)"));
   }
   Line(out, "result", report.result.text);
-  out << TimeLines(report.milliseconds, "time       " + Milliseconds(report.milliseconds.front()) +
-                                            " (the member's call alone)\n");
+  out << TimeLines(report.milliseconds,
+                   "time       " + Milliseconds(report.milliseconds.front()) + " (the member's call alone)\n");
   for (const std::string& problem : report.problems) Line(out, "problem", "the host noticed: " + problem);
   return out.str();
 }
@@ -157,8 +163,9 @@ std::string CallText(const CallReport& report) {
 std::string CallJson(const CallReport& report) {
   std::ostringstream out;
   out << "{\n  \"plugin\": " << JsonString(report.plugin) << ",\n  \"member\": " << JsonString(report.member)
-      << ",\n  \"kind\": " << JsonString(report.kind) << ",\n  \"instance\": "
-      << (report.instance.empty() ? "null" : JsonString(report.instance)) << ",\n  \"arguments\": [";
+      << ",\n  \"kind\": " << JsonString(report.kind)
+      << ",\n  \"instance\": " << (report.instance.empty() ? "null" : JsonString(report.instance))
+      << ",\n  \"arguments\": [";
   for (size_t i = 0; i < report.arguments.size(); ++i) {
     out << (i > 0 ? ", " : "") << "{\"parameter\": " << JsonString(report.arguments[i].first)
         << ", \"value\": " << JsonString(report.arguments[i].second) << "}";
@@ -169,8 +176,8 @@ std::string CallJson(const CallReport& report) {
     out << (i > 0 ? ", " : "") << "{\"class\": " << JsonString(raised.className)
         << ", \"message\": " << (raised.message ? JsonString(*raised.message) : "null") << "}";
   }
-  out << "],\n  \"result\": {\"kind\": " << JsonString(report.result.kind) << ", \"text\": "
-      << JsonString(report.result.text) << ", \"value\": " << report.result.json << "},\n";
+  out << "],\n  \"result\": {\"kind\": " << JsonString(report.result.kind)
+      << ", \"text\": " << JsonString(report.result.text) << ", \"value\": " << report.result.json << "},\n";
   if (report.traced) {
     out << "  \"trace\": [";
     for (size_t i = 0; i < report.trace.size(); ++i) {

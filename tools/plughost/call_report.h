@@ -48,15 +48,15 @@ struct RaisedText {
 
 struct CallReport {
   std::string plugin;
-  std::string member;       // OWNER.DECLARATION
-  std::string kind;         // "shared method of SKPaymentKWZ"
-  std::string instance;     // what was made to call the member on, or empty
+  std::string member;                                          // OWNER.DECLARATION
+  std::string kind;                                            // "shared method of SKPaymentKWZ"
+  std::string instance;                                        // what was made to call the member on, or empty
   std::vector<std::pair<std::string, std::string>> arguments;  // parameter, value
   std::vector<RaisedText> exceptions;
   bool traced = false;
   std::vector<TracedCall> trace;
   ResultDescription result;
-  std::vector<double> milliseconds;  // each call's time, the first first
+  std::vector<double> milliseconds;   // each call's time, the first first
   std::vector<std::string> problems;  // faults of the plug-in the host noticed
 };
 

@@ -34,10 +34,9 @@ std::string Milliseconds(double milliseconds) {
 
 std::string TimeLines(const std::vector<double>& milliseconds, const std::string& singleCallLine) {
   if (milliseconds.size() == 1) return singleCallLine;
-  return "time first  " + Milliseconds(milliseconds.front()) + " (the first of " +
-         std::to_string(milliseconds.size()) + " calls on the same receiver)\n" + "time median " +
-         Milliseconds(MedianAfterFirst(milliseconds)) + " (of the other " + std::to_string(milliseconds.size() - 1) +
-         ")\n";
+  return "time first  " + Milliseconds(milliseconds.front()) + " (the first of " + std::to_string(milliseconds.size()) +
+         " calls on the same receiver)\n" + "time median " + Milliseconds(MedianAfterFirst(milliseconds)) +
+         " (of the other " + std::to_string(milliseconds.size() - 1) + ")\n";
 }
 
 }  // namespace plughost

@@ -29,7 +29,7 @@ bool IsNil(const std::string& text) { return SameName(text, "nil"); }
 
 // "new ClassName" (any case, any blanks between): the class name, or empty.
 std::string NewClassName(const std::string& text) {
-  if (text.size() < 5 || !SameName(text.substr(0, 4), "new ") ) return "";
+  if (text.size() < 5 || !SameName(text.substr(0, 4), "new ")) return "";
   const size_t start = text.find_first_not_of(" \t", 4);
   return start == std::string::npos ? "" : text.substr(start);
 }
@@ -117,10 +117,14 @@ ArgumentValue ReadArgument(const std::string& text, const DeclaredType& type, co
 
 simhost::MemberValue MakeArgument(const ArgumentValue& value, std::vector<const void*>& made) {
   switch (value.form) {
-    case ArgumentValue::Form::Integer: return value.integer;
-    case ArgumentValue::Form::Double: return value.real;
-    case ArgumentValue::Form::Boolean: return value.boolean;
-    case ArgumentValue::Form::Nil: return static_cast<const void*>(nullptr);
+    case ArgumentValue::Form::Integer:
+      return value.integer;
+    case ArgumentValue::Form::Double:
+      return value.real;
+    case ArgumentValue::Form::Boolean:
+      return value.boolean;
+    case ArgumentValue::Form::Nil:
+      return static_cast<const void*>(nullptr);
     case ArgumentValue::Form::Text: {
       if (value.text.empty()) return static_cast<const void*>(nullptr);  // the host's empty string
       HostString text = simhost::CreateString(value.text);
@@ -146,13 +150,20 @@ simhost::MemberValue MakeArgument(const ArgumentValue& value, std::vector<const 
 
 std::string ArgumentText(const ArgumentValue& value) {
   switch (value.form) {
-    case ArgumentValue::Form::Integer: return std::to_string(value.integer);
-    case ArgumentValue::Form::Double: return DoubleText(value.real);
-    case ArgumentValue::Form::Boolean: return value.boolean ? "True" : "False";
-    case ArgumentValue::Form::Nil: return "Nil";
-    case ArgumentValue::Form::Text: return "\"" + value.text + "\"";
-    case ArgumentValue::Form::NewInstance: return "New " + value.text;
-    case ArgumentValue::Form::Image: return "a picture of " + value.text;
+    case ArgumentValue::Form::Integer:
+      return std::to_string(value.integer);
+    case ArgumentValue::Form::Double:
+      return DoubleText(value.real);
+    case ArgumentValue::Form::Boolean:
+      return value.boolean ? "True" : "False";
+    case ArgumentValue::Form::Nil:
+      return "Nil";
+    case ArgumentValue::Form::Text:
+      return "\"" + value.text + "\"";
+    case ArgumentValue::Form::NewInstance:
+      return "New " + value.text;
+    case ArgumentValue::Form::Image:
+      return "a picture of " + value.text;
   }
   return "";
 }

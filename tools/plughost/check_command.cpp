@@ -17,8 +17,7 @@ std::string Count(size_t count, const char* word) {
   return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
 }
 
-std::string CheckText(const std::string& plugin, const std::vector<Finding>& findings, size_t records,
-                      size_t errors) {
+std::string CheckText(const std::string& plugin, const std::vector<Finding>& findings, size_t records, size_t errors) {
   std::string text;
   for (const Finding& f : findings) {
     text += std::string(f.error ? "error: " : "warning: ") + f.record + ": " + f.field + ": " + f.message + "\n";
@@ -28,11 +27,10 @@ std::string CheckText(const std::string& plugin, const std::vector<Finding>& fin
   return text;
 }
 
-std::string CheckJson(const std::string& plugin, const std::vector<Finding>& findings, size_t records,
-                      size_t errors) {
+std::string CheckJson(const std::string& plugin, const std::vector<Finding>& findings, size_t records, size_t errors) {
   std::string json = "{\n  \"plugin\": " + JsonString(plugin) + ",\n  \"records\": " + std::to_string(records) +
-                     ",\n  \"errors\": " + std::to_string(errors) + ",\n  \"warnings\": " +
-                     std::to_string(findings.size() - errors) + ",\n  \"findings\": [";
+                     ",\n  \"errors\": " + std::to_string(errors) +
+                     ",\n  \"warnings\": " + std::to_string(findings.size() - errors) + ",\n  \"findings\": [";
   for (size_t i = 0; i < findings.size(); ++i) {
     const Finding& f = findings[i];
     json += std::string(i > 0 ? "," : "") + "\n    {\"severity\": " + (f.error ? "\"error\"" : "\"warning\"") +

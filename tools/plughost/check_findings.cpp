@@ -42,9 +42,12 @@ class Findings {
 
 std::string RecordName(const Registration& r) {
   switch (r.kind) {
-    case RegistrationKind::Class: return "class " + r.name;
-    case RegistrationKind::ClassExtension: return "extension of " + r.name;
-    case RegistrationKind::Module: return "module " + r.name;
+    case RegistrationKind::Class:
+      return "class " + r.name;
+    case RegistrationKind::ClassExtension:
+      return "extension of " + r.name;
+    case RegistrationKind::Module:
+      return "module " + r.name;
   }
   return r.name;
 }
@@ -60,7 +63,8 @@ void ReservedWords(Findings& findings, const char* field, const uint32_t (&words
 // capture holds what it read.
 void List(Findings& findings, const char* list, const char* countField, int32_t count, size_t read) {
   if (count < 0) findings.Error(countField, std::to_string(count) + ", below 0");
-  if (count > 0 && read == 0) findings.Error(list, std::string("null with ") + countField + " " + std::to_string(count));
+  if (count > 0 && read == 0)
+    findings.Error(list, std::string("null with ") + countField + " " + std::to_string(count));
 }
 
 // A method's declaration without regard to letter case or blanks: two records
@@ -98,8 +102,8 @@ void Methods(Findings& findings, const char* list, const std::vector<CapturedMet
       }
       const std::string& earlier = methods[first->second].declaration;
       if (Lowered(earlier) == Lowered(m.declaration)) {
-        findings.Error(field + ".declaration", Quoted(m.declaration) + " is declared again (" +
-                                                   Indexed(list, first->second) + ")");
+        findings.Error(field + ".declaration",
+                       Quoted(m.declaration) + " is declared again (" + Indexed(list, first->second) + ")");
       } else {
         findings.Warning(field + ".declaration", Quoted(m.declaration) + " takes the same parameters as " +
                                                      Quoted(earlier) + " (" + Indexed(list, first->second) +
@@ -143,7 +147,8 @@ void Properties(Findings& findings, const char* list, const std::vector<Captured
     const bool hostStored = p.getter == kHostAccessor || p.setter == kHostAccessor;
     if (hostStored && instanceDataSize &&
         (p.param < 0 || int64_t{p.param} + kStoredPropertyBytes > int64_t{*instanceDataSize})) {
-      findings.Error(field + ".param", "offset " + std::to_string(p.param) + " + 4 bytes lies outside instanceDataSize " +
+      findings.Error(field + ".param", "offset " + std::to_string(p.param) +
+                                           " + 4 bytes lies outside instanceDataSize " +
                                            std::to_string(*instanceDataSize));
     }
     names.Add(findings, field + ".name", Quoted(p.name), p.name, i);
@@ -153,8 +158,7 @@ void Properties(Findings& findings, const char* list, const std::vector<Captured
 // Events and constants: a declaration, a reserved word and a name unique in the list.
 template <typename Syntax>
 void Declarations(Findings& findings, const char* list, const char* what,
-                  const std::vector<CapturedDeclaration>& declarations,
-                  Parsed<Syntax> (*parse)(const std::string&)) {
+                  const std::vector<CapturedDeclaration>& declarations, Parsed<Syntax> (*parse)(const std::string&)) {
   NamesInList names(list);
   for (size_t i = 0; i < declarations.size(); ++i) {
     const std::string field = Indexed(list, i);

@@ -14,9 +14,9 @@
 namespace plughost {
 
 struct Finding {
-  bool error;           // an error, or a warning
-  std::string record;   // "class SKPaymentKWZ", "module StoreKitKWZ", "extension of Picture", "library"
-  std::string field;    // "version", "methods[2].declaration", "export table"
+  bool error;          // an error, or a warning
+  std::string record;  // "class SKPaymentKWZ", "module StoreKitKWZ", "extension of Picture", "library"
+  std::string field;   // "version", "methods[2].declaration", "export table"
   std::string message;
 };
 

@@ -17,9 +17,7 @@ const OptionEntry* FindOption(const CommandEntry& command, const std::string& na
   return nullptr;
 }
 
-std::string SeeHelp(const CommandEntry& command) {
-  return " (see plughost " + std::string(command.name) + " --help)";
-}
+std::string SeeHelp(const CommandEntry& command) { return " (see plughost " + std::string(command.name) + " --help)"; }
 
 std::string Synopsis(const CommandEntry& command) {
   std::string line = std::string("plughost ") + command.name;
@@ -164,8 +162,10 @@ std::string CommandHelp(const CommandEntry& command) {
     for (const OptionEntry& option : command.options) {
       std::string left = std::string("  ") + option.name;
       if (option.valueName != nullptr) left += std::string(" ") + option.valueName;
-      if (left.size() < 24) left.resize(24, ' ');
-      else left += "  ";
+      if (left.size() < 24)
+        left.resize(24, ' ');
+      else
+        left += "  ";
       text += left + option.help + "\n";
     }
   }

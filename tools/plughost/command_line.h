@@ -20,21 +20,21 @@ struct OptionEntry {
 struct ParsedCommand;
 
 struct CommandEntry {
-  const char* name;                            // "blur"
-  std::vector<const char*> positionals;        // "PLUGIN", "INPUT", "OUTPUT"
+  const char* name;                      // "blur"
+  std::vector<const char*> positionals;  // "PLUGIN", "INPUT", "OUTPUT"
   std::vector<OptionEntry> options;
-  const char* summary;                         // one line for the program's help
-  const char* details;                         // the rest of the command's --help
-  int (*run)(const ParsedCommand& command);    // the exit status
-  const char* moreArguments = nullptr;         // "ARG": any number more positionals may follow
+  const char* summary;                       // one line for the program's help
+  const char* details;                       // the rest of the command's --help
+  int (*run)(const ParsedCommand& command);  // the exit status
+  const char* moreArguments = nullptr;       // "ARG": any number more positionals may follow
 };
 
 struct ParsedCommand {
   const CommandEntry* entry = nullptr;
-  bool help = false;                               // --help was given: nothing else is checked
-  std::vector<std::string> positionals;            // in the order of entry->positionals
-  std::map<std::string, std::string> values;       // options with values, by name
-  std::vector<std::string> flags;                  // options without values that were given
+  bool help = false;                          // --help was given: nothing else is checked
+  std::vector<std::string> positionals;       // in the order of entry->positionals
+  std::map<std::string, std::string> values;  // options with values, by name
+  std::vector<std::string> flags;             // options without values that were given
 
   bool HasFlag(const std::string& name) const;
   std::optional<std::string> Value(const std::string& name) const;

@@ -29,11 +29,7 @@ struct Signature {
 
 // The first bytes of each format read.
 const Signature kSignatures[] = {
-    {"PNG", "\x89PNG\r\n\x1a\n", 8},
-    {"JPEG", "\xFF\xD8\xFF", 3},
-    {"BMP", "BM", 2},
-    {"PPM", "P6", 2},
-    {"PGM", "P5", 2},
+    {"PNG", "\x89PNG\r\n\x1a\n", 8}, {"JPEG", "\xFF\xD8\xFF", 3}, {"BMP", "BM", 2}, {"PPM", "P6", 2}, {"PGM", "P5", 2},
 };
 
 const char* FormatOf(const std::string& bytes) {

@@ -90,8 +90,8 @@ void RegistrationObject(std::ostream& out, const Registration& r, const std::str
     Field(out, indent, "classMethods", r.classMethods, &Method);
     Field(out, indent, "events", r.events, &Declaration);
   } else {
-    out << ",\n" << in << "\"counts\": {\"methods\": " << r.methodCount << ", \"constants\": " << r.constantCount
-        << "}";
+    out << ",\n"
+        << in << "\"counts\": {\"methods\": " << r.methodCount << ", \"constants\": " << r.constantCount << "}";
     Field(out, indent, "methods", r.methods, &Method);
   }
   Field(out, indent, "constants", r.constants, &Declaration);
@@ -127,10 +127,11 @@ std::string Names(const std::vector<std::string>& names) {
 std::string UnloadedImage(const InspectReport& report) {
   const PeFile& image = *report.unloadedImage;
   std::ostringstream out;
-  out << "{\n  \"plugin\": " << JsonString(report.plugin) << ",\n  \"windowsImage\": {\"machine\": "
-      << JsonString(MachineName(image.machine)) << ", \"bits\": " << (image.pe32Plus ? 64 : 32)
-      << ", \"dll\": " << Bool(image.dll) << ", \"exports\": " << Names(image.exports)
-      << ", \"imports\": " << Names(image.imports) << "},\n  \"version\": " << Version(report.version) << "\n}\n";
+  out << "{\n  \"plugin\": " << JsonString(report.plugin)
+      << ",\n  \"windowsImage\": {\"machine\": " << JsonString(MachineName(image.machine))
+      << ", \"bits\": " << (image.pe32Plus ? 64 : 32) << ", \"dll\": " << Bool(image.dll)
+      << ", \"exports\": " << Names(image.exports) << ", \"imports\": " << Names(image.imports)
+      << "},\n  \"version\": " << Version(report.version) << "\n}\n";
   return out.str();
 }
 

@@ -36,7 +36,7 @@ std::string InspectText(const InspectReport& report);
 std::string InspectJson(const InspectReport& report);
 
 // How a registration's functions and accessors are told in both renderings.
-const char* AccessorKind(PropertyAccessor accessor);  // "host", "function" or "none"
+const char* AccessorKind(PropertyAccessor accessor);         // "host", "function" or "none"
 bool HostStored(const simhost::CapturedProperty& property);  // both accessors are the host's
 std::string Hex(uint32_t word);                              // "0x40004"
 std::string Number(double value);                            // shortest form that reads back

@@ -125,7 +125,6 @@ void Section(std::ostream& out, const InspectReport& report, RegistrationKind ki
   }
 }
 
-
 void Version(std::ostream& out, const std::optional<VersionResource>& version) {
   if (!version) {
     out << "Version resource: none\n";
@@ -144,8 +143,8 @@ void Version(std::ostream& out, const std::optional<VersionResource>& version) {
 std::string UnloadedImage(const InspectReport& report) {
   const PeFile& image = *report.unloadedImage;
   std::ostringstream out;
-  out << "Plug-in " << report.plugin << "\n" << ImageKind(image)
-      << ": this build of plughost loads native libraries only; plughost.exe on Windows\n"
+  out << "Plug-in " << report.plugin << "\n"
+      << ImageKind(image) << ": this build of plughost loads native libraries only; plughost.exe on Windows\n"
       << "(or under Wine) shows what it registers.\n";
   auto list = [&](const char* label, const std::vector<std::string>& names) {
     out << "  " << label;

@@ -100,8 +100,8 @@ std::vector<std::string> RegisteredMemberNames() {
   std::vector<std::string> names;
   for (const Registration& r : simhost::Registrations()) {
     if (r.record == nullptr) continue;
-    for (const Registration* c : r.kind == RegistrationKind::Class ? ClassAndSuperclasses(r.name)
-                                                                   : std::vector<const Registration*>{&r}) {
+    for (const Registration* c :
+         r.kind == RegistrationKind::Class ? ClassAndSuperclasses(r.name) : std::vector<const Registration*>{&r}) {
       for (const CapturedMethod& method : c->methods) AddName(names, r.name, method.declaration);
       for (const CapturedMethod& method : c->classMethods) AddName(names, r.name, method.declaration);
       for (const CapturedProperty& property : c->properties) AddName(names, r.name, property.name);
@@ -176,16 +176,15 @@ std::vector<MemberTarget> FindMembers(const MemberRequest& request) {
 }
 
 std::string UnknownMemberMessage(const MemberRequest& request) {
-  const std::string wanted = Lowered(request.owner + "." +
-                                     (request.byDeclaration ? request.name.substr(0, request.name.find_first_of("( \t"))
-                                                            : request.name));
+  const std::string wanted =
+      Lowered(request.owner + "." +
+              (request.byDeclaration ? request.name.substr(0, request.name.find_first_of("( \t")) : request.name));
   std::vector<std::pair<size_t, std::string>> close;
   for (const std::string& name : RegisteredMemberNames()) {
     const size_t distance = EditDistance(wanted, Lowered(name));
     if (distance <= std::max<size_t>(2, wanted.size() / 4)) close.emplace_back(distance, name);
   }
-  std::stable_sort(close.begin(), close.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::stable_sort(close.begin(), close.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::string message = "no registered member " + request.text;
   if (request.assigned) message += " that can be assigned";
   for (size_t i = 0; i < close.size() && i < 3; ++i) {
@@ -196,13 +195,20 @@ std::string UnknownMemberMessage(const MemberRequest& request) {
 
 const char* KindName(MemberKind kind) {
   switch (kind) {
-    case MemberKind::ModuleMethod: return "module method";
-    case MemberKind::SharedMethod: return "shared method";
-    case MemberKind::InstanceMethod: return "instance method";
-    case MemberKind::Assignment: return "assignment";
-    case MemberKind::HostProperty: return "property stored by the host";
-    case MemberKind::AccessorProperty: return "property with accessor functions";
-    case MemberKind::ExtensionMethod: return "extension method";
+    case MemberKind::ModuleMethod:
+      return "module method";
+    case MemberKind::SharedMethod:
+      return "shared method";
+    case MemberKind::InstanceMethod:
+      return "instance method";
+    case MemberKind::Assignment:
+      return "assignment";
+    case MemberKind::HostProperty:
+      return "property stored by the host";
+    case MemberKind::AccessorProperty:
+      return "property with accessor functions";
+    case MemberKind::ExtensionMethod:
+      return "extension method";
   }
   return "member";
 }

@@ -14,13 +14,13 @@
 namespace plughost {
 
 enum class MemberKind {
-  ModuleMethod,     // StoreKitKWZ.available
-  SharedMethod,     // SKPaymentKWZ.paymentWithProduct
-  InstanceMethod,   // SKPaymentTransactionKWZ.transactionState, Constructor(...)
-  Assignment,       // SKMutablePaymentKWZ.quantity=5
-  HostProperty,     // SKProductKWZ.Handle, read or assigned in the instance data
-  AccessorProperty, // a property read and written through plug-in functions
-  ExtensionMethod,  // Picture.BlurKWZ
+  ModuleMethod,      // StoreKitKWZ.available
+  SharedMethod,      // SKPaymentKWZ.paymentWithProduct
+  InstanceMethod,    // SKPaymentTransactionKWZ.transactionState, Constructor(...)
+  Assignment,        // SKMutablePaymentKWZ.quantity=5
+  HostProperty,      // SKProductKWZ.Handle, read or assigned in the instance data
+  AccessorProperty,  // a property read and written through plug-in functions
+  ExtensionMethod,   // Picture.BlurKWZ
 };
 
 // What the user typed: OWNER.NAME, OWNER.DECLARATION or either followed by =VALUE.

@@ -12,7 +12,7 @@ constexpr uint16_t kDllCharacteristic = 0x2000;
 constexpr uint16_t kPe32Magic = 0x10B;
 constexpr uint16_t kPe32PlusMagic = 0x20B;
 constexpr uint32_t kExportDirectory = 0, kImportDirectory = 1, kResourceDirectory = 2;
-constexpr uint32_t kVersionResourceType = 16;       // RT_VERSION
+constexpr uint32_t kVersionResourceType = 16;         // RT_VERSION
 constexpr uint32_t kFixedInfoSignature = 0xFEEF04BD;  // VS_FIXEDFILEINFO's first word
 constexpr uint32_t kSubdirectoryBit = 0x80000000;
 

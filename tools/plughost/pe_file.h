@@ -22,7 +22,7 @@ struct VersionResource {
 };
 
 struct PeFile {
-  uint16_t machine = 0;  // 0x14C i386, 0x8664 x86-64, ...
+  uint16_t machine = 0;   // 0x14C i386, 0x8664 x86-64, ...
   bool pe32Plus = false;  // a 64-bit image
   bool dll = false;
   std::vector<std::string> exports;  // exported names, in the table's (sorted) order

@@ -16,12 +16,24 @@ uint32_t Hue(int32_t h) {
   const int32_t sector = h / 256, t = h % 256;
   int32_t r = 0, g = 0, b = 0;
   switch (sector) {
-    case 0: r = 255, g = t; break;
-    case 1: r = 255 - t, g = 255; break;
-    case 2: g = 255, b = t; break;
-    case 3: g = 255 - t, b = 255; break;
-    case 4: r = t, b = 255; break;
-    default: r = 255, b = 255 - t; break;
+    case 0:
+      r = 255, g = t;
+      break;
+    case 1:
+      r = 255 - t, g = 255;
+      break;
+    case 2:
+      g = 255, b = t;
+      break;
+    case 3:
+      g = 255 - t, b = 255;
+      break;
+    case 4:
+      r = t, b = 255;
+      break;
+    default:
+      r = 255, b = 255 - t;
+      break;
   }
   return static_cast<uint32_t>(r << 16 | g << 8 | b);
 }

@@ -17,9 +17,9 @@
 
 namespace plughost {
 
-const char* const kVersionStringNames[12] = {
-    "ProductName",  "ProductVersion", "FileDescription",  "FileVersion",  "OriginalFilename", "InternalName",
-    "CompanyName",  "LegalCopyright", "LegalTrademarks", "Comments",     "PrivateBuild",     "SpecialBuild"};
+const char* const kVersionStringNames[12] = {"ProductName",      "ProductVersion", "FileDescription", "FileVersion",
+                                             "OriginalFilename", "InternalName",   "CompanyName",     "LegalCopyright",
+                                             "LegalTrademarks",  "Comments",       "PrivateBuild",    "SpecialBuild"};
 
 #if defined(_WIN32)
 namespace {
@@ -42,9 +42,7 @@ std::string Utf8(const wchar_t* text) {
   return utf8;
 }
 
-std::array<uint16_t, 4> Parts(DWORD ms, DWORD ls) {
-  return {HIWORD(ms), LOWORD(ms), HIWORD(ls), LOWORD(ls)};
-}
+std::array<uint16_t, 4> Parts(DWORD ms, DWORD ls) { return {HIWORD(ms), LOWORD(ms), HIWORD(ls), LOWORD(ls)}; }
 
 }  // namespace
 

@@ -91,12 +91,12 @@ typedef struct HostPictureDescriptionOpaque* HostPictureDescription;
 // The host's entry-point lookup: takes an entry name (NUL-terminated, matched
 // exactly, case included) and returns the entry point's address, or null when the
 // host does not offer it. Handed to REALPluginMain; it stays the host's.
-typedef void* (KWZ_CDECL* HostResolver)(const char* entryName);
+typedef void*(KWZ_CDECL* HostResolver)(const char* entryName);
 
 // Address of a plug-in function as stored in a record; the host calls it with the
 // arguments of the member's declaration (an instance method gets the instance
 // first), in the C calling convention.
-typedef void (KWZ_CDECL* PluginFunction)(void);
+typedef void(KWZ_CDECL* PluginFunction)(void);
 
 // A property accessor: a function address, or kHostAccessor (all bits set). Neither
 // plug-in stores a function here; the arguments the host would call one with are
@@ -104,14 +104,14 @@ typedef void (KWZ_CDECL* PluginFunction)(void);
 typedef uintptr_t PropertyAccessor;
 
 struct PropertyDefinition {
-  uint32_t reserved0;        // zero
-  const char* name;          // property name
-  const char* type;          // host type name, such as "Integer"
-  uint32_t flags;            // flag bits below; changed before registration
-  PropertyAccessor getter;   // function, or kHostAccessor: the host reads instance data at param
-  PropertyAccessor setter;   // function, or kHostAccessor: the host writes instance data at param
-  int32_t param;             // accessor parameter, or byte offset in the instance data
-  uint32_t reserved1[3];     // zero
+  uint32_t reserved0;       // zero
+  const char* name;         // property name
+  const char* type;         // host type name, such as "Integer"
+  uint32_t flags;           // flag bits below; changed before registration
+  PropertyAccessor getter;  // function, or kHostAccessor: the host reads instance data at param
+  PropertyAccessor setter;  // function, or kHostAccessor: the host writes instance data at param
+  int32_t param;            // accessor parameter, or byte offset in the instance data
+  uint32_t reserved1[3];    // zero
 };
 
 struct MethodDefinition {
@@ -132,26 +132,26 @@ struct ConstantDefinition {
 };
 
 struct ClassDefinition {
-  int32_t version;                  // 9
-  const char* name;                 // class name, or the host class an extension extends
-  const char* superclassName;       // or null
-  int32_t instanceDataSize;         // bytes the host keeps with each instance; changed before registration
-  uint32_t reserved0;               // zero
+  int32_t version;             // 9
+  const char* name;            // class name, or the host class an extension extends
+  const char* superclassName;  // or null
+  int32_t instanceDataSize;    // bytes the host keeps with each instance; changed before registration
+  uint32_t reserved0;          // zero
   PluginFunction constructorFunction;
   PluginFunction destructorFunction;
   PropertyDefinition* properties;
   int32_t propertyCount;
-  MethodDefinition* methods;        // instance methods
+  MethodDefinition* methods;  // instance methods
   int32_t methodCount;
   EventDefinition* events;
   int32_t eventCount;
-  uint32_t reserved1[5];            // zero
+  uint32_t reserved1[5];  // zero
   ConstantDefinition* constants;
   int32_t constantCount;
-  uint32_t flags;                   // flag bits below; changed before registration
+  uint32_t flags;  // flag bits below; changed before registration
   PropertyDefinition* classProperties;
   int32_t classPropertyCount;
-  MethodDefinition* classMethods;   // called on the class itself, without an instance
+  MethodDefinition* classMethods;  // called on the class itself, without an instance
   int32_t classMethodCount;
 };
 
@@ -195,9 +195,9 @@ constexpr int32_t kPluginInterfaceVersion = 9;
 // kFlag04 and kFlagAsksFor08 adds kFlag08; no bit is cleared). What the host does
 // with any bit beyond that is not documented here, so each name says the bit and
 // its comment says where it is stored.
-constexpr uint32_t kFlag02 = 0x2;  // with kFlag04 on Tillbridge's Handle property (0x6)
-constexpr uint32_t kFlag04 = 0x4;  // on every Tillbridge class and member
-constexpr uint32_t kFlag08 = 0x8;  // stored by no record; added for kFlagAsksFor08
+constexpr uint32_t kFlag02 = 0x2;   // with kFlag04 on Tillbridge's Handle property (0x6)
+constexpr uint32_t kFlag04 = 0x4;   // on every Tillbridge class and member
+constexpr uint32_t kFlag08 = 0x8;   // stored by no record; added for kFlagAsksFor08
 constexpr uint32_t kFlag80 = 0x80;  // with kFlag04 on Tillbridge's two parameterless constructors (0x84)
 // Veilpix's Picture extension and its method store this bit alone; the frame adds
 // kFlag04 under newer hosts (0x40004).

@@ -72,8 +72,7 @@ enum class ObjectKind { Picture, Graphics, Instance, String, Array };
 
 // Creates a host object with one reference that belongs to the caller. onRelease
 // runs when the last reference goes (the object's payload is freed there).
-HostObject CreateObject(ObjectKind kind, const std::string& className,
-                        std::function<void()> onRelease = {});
+HostObject CreateObject(ObjectKind kind, const std::string& className, std::function<void()> onRelease = {});
 HostString CreateString(const std::string& bytes);
 
 bool IsAlive(const void* handle);

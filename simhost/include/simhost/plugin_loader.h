@@ -12,8 +12,8 @@ namespace simhost {
 using PluginMainFunction = void (*)(HostResolver);
 
 struct LoadedPlugin {
-  void* module = nullptr;       // dlopen / LoadLibraryA handle
-  std::string copyPath;         // the fresh copy that was loaded
+  void* module = nullptr;  // dlopen / LoadLibraryA handle
+  std::string copyPath;    // the fresh copy that was loaded
   PluginMainFunction pluginMain = nullptr;
 };
 

@@ -128,9 +128,8 @@ HostObject NewInstance(const std::string& className) {
   *self = instance;
   std::vector<ClassData>& data = InstanceData()[instance];
   for (const Registration* r : chain) {
-    data.push_back({r->name, std::vector<unsigned char>(r->instanceDataSize > 0
-                                                            ? static_cast<size_t>(r->instanceDataSize)
-                                                            : 0)});
+    data.push_back(
+        {r->name, std::vector<unsigned char>(r->instanceDataSize > 0 ? static_cast<size_t>(r->instanceDataSize) : 0)});
   }
   for (auto r = chain.rbegin(); r != chain.rend(); ++r) CallLifecycleFunction((*r)->constructorFunction, instance);
   return instance;

@@ -8,14 +8,12 @@
 namespace simhost {
 namespace {
 
-static_assert(std::is_same_v<std::variant_alternative_t<static_cast<size_t>(ValueKind::Reference), MemberValue>,
-                             const void*> &&
-                  std::is_same_v<std::variant_alternative_t<static_cast<size_t>(ValueKind::Int32), MemberValue>,
-                                 int32_t> &&
-                  std::is_same_v<std::variant_alternative_t<static_cast<size_t>(ValueKind::Double), MemberValue>,
-                                 double> &&
-                  std::is_same_v<std::variant_alternative_t<static_cast<size_t>(ValueKind::Bool), MemberValue>, bool>,
-              "a MemberValue's index is its ValueKind");
+static_assert(
+    std::is_same_v<std::variant_alternative_t<static_cast<size_t>(ValueKind::Reference), MemberValue>, const void*> &&
+        std::is_same_v<std::variant_alternative_t<static_cast<size_t>(ValueKind::Int32), MemberValue>, int32_t> &&
+        std::is_same_v<std::variant_alternative_t<static_cast<size_t>(ValueKind::Double), MemberValue>, double> &&
+        std::is_same_v<std::variant_alternative_t<static_cast<size_t>(ValueKind::Bool), MemberValue>, bool>,
+    "a MemberValue's index is its ValueKind");
 
 template <typename... Bound>
 MemberResult CallWith(PluginFunction function, std::optional<ValueKind> result, Bound... bound) {
@@ -37,8 +35,8 @@ MemberResult CallWith(PluginFunction function, std::optional<ValueKind> result, 
 }
 
 template <typename... Bound>
-MemberResult Bind(PluginFunction function, const std::vector<MemberValue>& arguments,
-                  std::optional<ValueKind> result, Bound... bound) {
+MemberResult Bind(PluginFunction function, const std::vector<MemberValue>& arguments, std::optional<ValueKind> result,
+                  Bound... bound) {
   constexpr size_t next = sizeof...(Bound);
   if (next == arguments.size()) return CallWith(function, result, bound...);
   if constexpr (next < kMaxMemberArguments) {

@@ -14,9 +14,7 @@ std::vector<HostCall>& CallLog() {
 
 void ResetCallRecord() { CallLog().clear(); }
 
-void RecordCall(const char* entry, std::vector<CallArg> args) {
-  CallLog().push_back(HostCall{entry, std::move(args)});
-}
+void RecordCall(const char* entry, std::vector<CallArg> args) { CallLog().push_back(HostCall{entry, std::move(args)}); }
 
 const std::vector<HostCall>& Calls() { return CallLog(); }
 

@@ -37,11 +37,16 @@ ObjectRecord* Find(const void* handle) {
 
 const char* KindName(ObjectKind kind) {
   switch (kind) {
-    case ObjectKind::Picture: return "picture";
-    case ObjectKind::Graphics: return "graphics";
-    case ObjectKind::Instance: return "instance";
-    case ObjectKind::String: return "string";
-    case ObjectKind::Array: return "array";
+    case ObjectKind::Picture:
+      return "picture";
+    case ObjectKind::Graphics:
+      return "graphics";
+    case ObjectKind::Instance:
+      return "instance";
+    case ObjectKind::String:
+      return "string";
+    case ObjectKind::Array:
+      return "array";
   }
   return "object";
 }

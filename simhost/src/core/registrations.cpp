@@ -38,8 +38,8 @@ std::vector<CapturedMethod> CaptureMethods(const MethodDefinition* methods, int3
   std::vector<CapturedMethod> captured;
   if (!Readable(methods, count)) return captured;
   for (int32_t i = 0; i < count; ++i) {
-    captured.push_back({methods[i].function, methods[i].setterFunction, Text(methods[i].declaration),
-                        methods[i].flags});
+    captured.push_back(
+        {methods[i].function, methods[i].setterFunction, Text(methods[i].declaration), methods[i].flags});
   }
   return captured;
 }
@@ -49,8 +49,8 @@ std::vector<CapturedProperty> CaptureProperties(const PropertyDefinition* proper
   if (!Readable(properties, count)) return captured;
   for (int32_t i = 0; i < count; ++i) {
     const PropertyDefinition& p = properties[i];
-    captured.push_back({Text(p.name), Text(p.type), p.flags, p.getter, p.setter, p.param,
-                        p.reserved0 == 0 && AllZero(p.reserved1)});
+    captured.push_back(
+        {Text(p.name), Text(p.type), p.flags, p.getter, p.setter, p.param, p.reserved0 == 0 && AllZero(p.reserved1)});
   }
   return captured;
 }

@@ -37,10 +37,10 @@ bool BindRealFunctions() {
   if (gRealGlobalAlloc != nullptr && gRealGlobalFree != nullptr) return true;
   HMODULE kernel32 = GetModuleHandleA("kernel32.dll");
   if (kernel32 == nullptr) return false;
-  gRealGlobalAlloc = reinterpret_cast<GlobalAllocFunction>(
-      reinterpret_cast<void*>(GetProcAddress(kernel32, "GlobalAlloc")));
-  gRealGlobalFree = reinterpret_cast<GlobalFreeFunction>(
-      reinterpret_cast<void*>(GetProcAddress(kernel32, "GlobalFree")));
+  gRealGlobalAlloc =
+      reinterpret_cast<GlobalAllocFunction>(reinterpret_cast<void*>(GetProcAddress(kernel32, "GlobalAlloc")));
+  gRealGlobalFree =
+      reinterpret_cast<GlobalFreeFunction>(reinterpret_cast<void*>(GetProcAddress(kernel32, "GlobalFree")));
   return gRealGlobalAlloc != nullptr && gRealGlobalFree != nullptr;
 }
 

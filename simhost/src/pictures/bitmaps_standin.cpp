@@ -10,9 +10,7 @@ namespace simhost {
 namespace pictures {
 namespace {
 
-int32_t NaturalStride(int32_t width, int32_t depth) {
-  return depth == 32 ? 4 * width : (3 * width + 3) / 4 * 4;
-}
+int32_t NaturalStride(int32_t width, int32_t depth) { return depth == 32 ? 4 * width : (3 * width + 3) / 4 * 4; }
 
 // What rows hold beyond the pixels (padding), so that reading it shows.
 constexpr uint8_t kPaddingByte = 0xA7;
@@ -42,8 +40,9 @@ void DescribeBitmap(Picture& picture, const PictureHostOptions& options, LockedF
   win32_standin::BitmapRecord record{};
   record.width = locked->width;
   record.height = locked->height;
-  record.widthBytes = picture.fault == PictureFault::StrideTooSmall ? 4 * locked->width - 4
-                                                                   : picture.bitmap.stride - options.bitmapStrideUnderstatement;
+  record.widthBytes = picture.fault == PictureFault::StrideTooSmall
+                          ? 4 * locked->width - 4
+                          : picture.bitmap.stride - options.bitmapStrideUnderstatement;
   record.bitsPerPixel = static_cast<uint16_t>(picture.depth);
   record.bits = picture.fault == PictureFault::BitmapWithoutBits ? nullptr : picture.bitmap.bits;
   locked->lockHandle = win32_standin::CreateBitmapRecord(record);
@@ -55,8 +54,8 @@ void EndBitmapDescription(Picture&, LockedForm* locked) {
   locked->lockHandle = nullptr;
 }
 
-void DrawPixels(Picture* destination, const Picture& source, int32_t x, int32_t y, int32_t w, int32_t h,
-                int32_t sx, int32_t sy, int32_t sw, int32_t sh) {
+void DrawPixels(Picture* destination, const Picture& source, int32_t x, int32_t y, int32_t w, int32_t h, int32_t sx,
+                int32_t sy, int32_t sw, int32_t sh) {
   if (sw == -10000) sw = source.width - sx;
   if (sh == -10000) sh = source.height - sy;
   if (w <= 0 || h <= 0 || sw <= 0 || sh <= 0) return;

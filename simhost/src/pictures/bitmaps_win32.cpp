@@ -108,8 +108,8 @@ void EndBitmapDescription(Picture& picture, LockedForm* locked) {
   locked->copyBits = nullptr;
 }
 
-void DrawPixels(Picture* destination, const Picture& source, int32_t x, int32_t y, int32_t w, int32_t h,
-                int32_t sx, int32_t sy, int32_t sw, int32_t sh) {
+void DrawPixels(Picture* destination, const Picture& source, int32_t x, int32_t y, int32_t w, int32_t h, int32_t sx,
+                int32_t sy, int32_t sw, int32_t sh) {
   if (sw == -10000) sw = source.width - sx;
   if (sh == -10000) sh = source.height - sy;
   DrawingCopy from;

@@ -54,8 +54,8 @@ void Draw(const char* entry, HostObject graphics, HostObject picture, int32_t x,
   PixelsWrittenByHost(*target);
 }
 
-void DrawPictureMethod(HostObject graphics, HostObject picture, int32_t x, int32_t y, int32_t w, int32_t h,
-                       int32_t sx, int32_t sy, int32_t sw, int32_t sh) {
+void DrawPictureMethod(HostObject graphics, HostObject picture, int32_t x, int32_t y, int32_t w, int32_t h, int32_t sx,
+                       int32_t sy, int32_t sw, int32_t sh) {
   Draw("DrawPicture", graphics, picture, x, y, w, h, sx, sy, sw, sh);
 }
 
@@ -80,8 +80,8 @@ HostObject PictureGraphicsGetterEntry(HostObject picture) {
 }
 
 void* LoadObjectMethodEntry(HostObject object, const char* declaration) {
-  RecordCall("REALLoadObjectMethod", {static_cast<const void*>(object),
-                                      declaration == nullptr ? std::string() : std::string(declaration)});
+  RecordCall("REALLoadObjectMethod",
+             {static_cast<const void*>(object), declaration == nullptr ? std::string() : std::string(declaration)});
   if (CallFails("REALLoadObjectMethod")) return nullptr;
   if (State().pictureOf.count(object) == 0 || declaration == nullptr) return nullptr;
   if (!CurrentPictureHostOptions().offerDrawPictureMethod) return nullptr;

@@ -48,7 +48,7 @@ static_assert(offsetof(Description, height) == 12, "");
 // The rows of a picture kept in the bitmap form: top down, stride bytes apart,
 // 4 (32-bit) or 3 (24-bit) bytes a pixel, blue first.
 struct BitmapRows {
-  void* dib = nullptr;     // under Wine: the DIB section (HBITMAP) that holds the rows
+  void* dib = nullptr;      // under Wine: the DIB section (HBITMAP) that holds the rows
   uint8_t* bits = nullptr;  // the first byte of row 0; null for a picture without pixels
   int32_t stride = 0;
   int32_t padding = 0;                // natively: bytes beyond each row's natural length
@@ -139,8 +139,8 @@ void EndBitmapDescription(Picture& picture, LockedForm* locked);
 
 // Draws the source rectangle (sw, sh of -10000: to the source's right or bottom
 // edge) of source into the destination rectangle of destination, scaled.
-void DrawPixels(Picture* destination, const Picture& source, int32_t x, int32_t y, int32_t w, int32_t h,
-                int32_t sx, int32_t sy, int32_t sw, int32_t sh);
+void DrawPixels(Picture* destination, const Picture& source, int32_t x, int32_t y, int32_t w, int32_t h, int32_t sx,
+                int32_t sy, int32_t sw, int32_t sh);
 
 // ---- Row-table images (row_table_images.cpp) ----
 

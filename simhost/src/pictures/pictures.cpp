@@ -138,9 +138,12 @@ bool CacheStale(const Picture& picture) {
   if (picture.staleKept) return true;
   if (!picture.describedSinceClean) return false;
   switch (picture.clean) {
-    case CleanReference::AllZero: return !AllPixelsZero(picture);
-    case CleanReference::Fingerprint: return Fingerprint(picture) != picture.cleanFingerprint;
-    case CleanReference::AsTheyStand: return false;
+    case CleanReference::AllZero:
+      return !AllPixelsZero(picture);
+    case CleanReference::Fingerprint:
+      return Fingerprint(picture) != picture.cleanFingerprint;
+    case CleanReference::AsTheyStand:
+      return false;
   }
   return false;
 }
@@ -225,8 +228,8 @@ HostObject NewPictureRecord(int32_t width, int32_t height, int32_t depth) {
 // pointer), so that a call through the plug-in's function type is a call of
 // exactly this function's type; the host fills its own record there.
 bool LockPictureDescriptionTypedEntry(HostObject picture, HostPictureDescription description, int32_t type) {
-  RecordCall("REALLockPictureDescription", {static_cast<const void*>(picture),
-                                            static_cast<const void*>(description), int64_t{type}});
+  RecordCall("REALLockPictureDescription",
+             {static_cast<const void*>(picture), static_cast<const void*>(description), int64_t{type}});
   Picture* stored = LivePicture(picture, "REALLockPictureDescription");
   if (stored == nullptr || description == nullptr) return false;
   if (State().options.refuseTypedLock || stored->fault == PictureFault::LockRefused) return false;
@@ -267,9 +270,9 @@ HostObject NewPictureEntry(int32_t width, int32_t height, int32_t depth) {
 }
 
 bool GetPropValueIntEntry(HostObject object, const char* propertyName, int32_t* value) {
-  RecordCall("REALGetPropValueInt", {static_cast<const void*>(object),
-                                     propertyName == nullptr ? std::string() : std::string(propertyName),
-                                     static_cast<const void*>(value)});
+  RecordCall("REALGetPropValueInt",
+             {static_cast<const void*>(object), propertyName == nullptr ? std::string() : std::string(propertyName),
+              static_cast<const void*>(value)});
   if (propertyName == nullptr || value == nullptr) return false;
   const std::string name(propertyName);
   if (const Picture* picture = Find(object)) {
@@ -322,8 +325,7 @@ void DefinePictureEntries() {
 void CheckPictures(std::vector<std::string>& problems) {
   for (const auto& [handle, picture] : pictures::State().pictures) {
     if (picture->openLocks > 0) {
-      problems.push_back("description of a picture left locked " + std::to_string(picture->openLocks) +
-                         " time(s)");
+      problems.push_back("description of a picture left locked " + std::to_string(picture->openLocks) + " time(s)");
     }
     if (picture->alive && pictures::CacheStale(*picture)) {
       problems.push_back("picture written through its description without REALPictureClearCache");

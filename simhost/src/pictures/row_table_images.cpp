@@ -34,7 +34,8 @@ void DescribeRowTable(Picture& picture, LockedForm* locked) {
   locked->record.reset(new unsigned char[kRecordBytes]);
   std::memset(locked->record.get(), kHostByte, kRecordBytes);
   locked->table.reset(new uint32_t*[static_cast<size_t>(height > 0 ? height : 1)]());
-  for (int32_t y = 0; y < height; ++y) locked->table[static_cast<size_t>(y)] = picture.rows[static_cast<size_t>(y)].get();
+  for (int32_t y = 0; y < height; ++y)
+    locked->table[static_cast<size_t>(y)] = picture.rows[static_cast<size_t>(y)].get();
   if (fault == PictureFault::MissingRow && height > 0) locked->table[static_cast<size_t>(height - 1)] = nullptr;
   unsigned char* record = locked->record.get();
   Put<int32_t>(record, kStateOffset, fault == PictureFault::ImageStateNonZero ? 3 : 0);

@@ -46,9 +46,9 @@ WIN32_STANDIN_API void ResetOsVersion();
 struct BitmapRecord {
   int32_t width;
   int32_t height;
-  int32_t widthBytes;    // bmWidthBytes, the stride
+  int32_t widthBytes;  // bmWidthBytes, the stride
   uint16_t bitsPerPixel;
-  void* bits;            // bmBits: first byte of row 0, or null for a bitmap without one
+  void* bits;  // bmBits: first byte of row 0, or null for a bitmap without one
 };
 
 // A new bitmap handle that GetObjectA describes with record (bmType 0, bmPlanes 1).
