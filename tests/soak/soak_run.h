@@ -33,11 +33,20 @@ inline uint64_t SoakSeed() {
   return text != nullptr ? std::strtoull(text, nullptr, 10) : 20261212;
 }
 
+// Under AddressSanitizer freed memory is held back from reuse, up to the
+// quarantine's 16 MB (set in veilpix_soak_test.cpp), and the quarantine may still
+// be filling after the first 1,000 calls: that much growth is the sanitizer's.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int64_t kHeldBackBySanitizerBytes = int64_t{16} << 20;
+#else
+constexpr int64_t kHeldBackBySanitizerBytes = 0;
+#endif
+
 // How much the process may grow beyond its size after the first 1,000 calls. The
 // memory bound is a few of the largest pictures (3 MB each), far below what
 // leaking a little at every call would add up to over the run.
 struct GrowthBounds {
-  int64_t memoryBytes = int64_t{24} << 20;
+  int64_t memoryBytes = (int64_t{24} << 20) + kHeldBackBySanitizerBytes;
   int64_t gdiObjects = 0;
 };
 
