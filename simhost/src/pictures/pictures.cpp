@@ -60,35 +60,45 @@ RowBytes PixelRowBytes(const Picture& picture, int32_t y) {
           width * static_cast<size_t>(picture.depth / 8)};
 }
 
-uint64_t LoadWord(const uint8_t* bytes) {
-  uint64_t word;
+// The fingerprint's lanes are as wide as the machine's words: on i686 a 64-bit
+// multiplication is three.
+using HashWord = size_t;
+constexpr HashWord kHashPrime = sizeof(HashWord) == 8 ? static_cast<HashWord>(0x100000001B3u) : 16777619u;
+constexpr HashWord kHashBasis = sizeof(HashWord) == 8 ? static_cast<HashWord>(0xCBF29CE484222325u) : 2166136261u;
+constexpr size_t kHashLanes = 4;
+constexpr size_t kHashBlock = kHashLanes * sizeof(HashWord);
+
+HashWord LoadWord(const uint8_t* bytes) {
+  HashWord word;
   std::memcpy(&word, bytes, sizeof word);
   return word;
 }
 
 // A fingerprint of the pixels, to tell later whether they changed. The ledger
 // takes one around each blur of a picture, so it reads the rows as they are kept,
-// 32 bytes at a time into four independent FNV-1a-style lanes: a serial hash of
-// one pixel at a time cost several times the blur itself.
+// a block of four words at a time into four independent FNV-1a-style lanes: a
+// serial hash of one pixel at a time cost several times the blur itself.
 uint64_t Fingerprint(const Picture& picture) {
-  constexpr uint64_t kPrime = 0x100000001B3u;
-  uint64_t lanes[4] = {0xCBF29CE484222325u, 0x84222325CBF29CE4u, 0x9E3779B97F4A7C15u, 0xC2B2AE3D27D4EB4Fu};
+  HashWord lanes[kHashLanes];
+  for (size_t lane = 0; lane < kHashLanes; ++lane) lanes[lane] = kHashBasis + lane;
   for (int32_t y = 0; y < picture.height; ++y) {
     if (picture.form == PictureForm::RowTable && picture.depth != 32) {
       // A 24-bit picture's table words carry a fourth byte that is no part of a pixel.
-      for (int32_t x = 0; x < picture.width; ++x) lanes[0] = (lanes[0] ^ ReadPixel(picture, x, y)) * kPrime;
+      for (int32_t x = 0; x < picture.width; ++x) lanes[0] = (lanes[0] ^ ReadPixel(picture, x, y)) * kHashPrime;
       continue;
     }
     const RowBytes row = PixelRowBytes(picture, y);
     size_t i = 0;
-    for (; i + 32 <= row.count; i += 32) {
-      for (int lane = 0; lane < 4; ++lane) lanes[lane] = (lanes[lane] ^ LoadWord(row.bytes + i + 8 * lane)) * kPrime;
+    for (; i + kHashBlock <= row.count; i += kHashBlock) {
+      for (size_t lane = 0; lane < kHashLanes; ++lane) {
+        lanes[lane] = (lanes[lane] ^ LoadWord(row.bytes + i + sizeof(HashWord) * lane)) * kHashPrime;
+      }
     }
-    for (; i < row.count; ++i) lanes[0] = (lanes[0] ^ row.bytes[i]) * kPrime;
-    lanes[1] = (lanes[1] ^ static_cast<uint64_t>(y)) * kPrime;  // where a row ends counts too
+    for (; i < row.count; ++i) lanes[0] = (lanes[0] ^ row.bytes[i]) * kHashPrime;
+    lanes[1] = (lanes[1] ^ static_cast<HashWord>(y)) * kHashPrime;  // where a row ends counts too
   }
-  uint64_t hash = 0;
-  for (uint64_t lane : lanes) hash = (hash ^ lane) * kPrime;
+  uint64_t hash = 0xCBF29CE484222325u;
+  for (HashWord lane : lanes) hash = (hash ^ lane) * 0x100000001B3u;
   return hash;
 }
 
