@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../store/expected_declarations.h"
+#include "../store/inert_results.h"
 #include "fault_runs.h"
 #include "simhost/exceptions.h"
 #include "simhost/instances.h"
@@ -71,30 +72,10 @@ MemberValue AssignedValue(ScenarioRun& run, const std::string& declaration) {
 // array member may give nil when the host cannot make the array.
 void ExpectInertResult(ScenarioRun& run, const ExpectedMethod& m, const std::optional<MemberResult>& result) {
   ASSERT_TRUE(result.has_value()) << m.declaration;
+  SCOPED_TRACE(m.declaration);
   switch (m.behaviour) {
-    case Behaviour::ReturnZero:
-      if (simhost::BoolResult(result)) {
-        EXPECT_FALSE(*simhost::BoolResult(result)) << m.declaration;
-      } else {
-        EXPECT_EQ(simhost::ReferenceResult(result), kNilResult) << m.declaration;
-      }
-      break;
-    case Behaviour::ReturnFalse:
-      EXPECT_EQ(simhost::BoolResult(result), std::optional<bool>(false));
-      break;
-    case Behaviour::ReturnMinusOneDouble:
-      EXPECT_EQ(simhost::DoubleResult(result), std::optional<double>(-1.0));
-      break;
-    case Behaviour::ReturnMinusOne:
-      EXPECT_EQ(simhost::Int32Result(result), std::optional<int32_t>(-1));
-      break;
-    case Behaviour::DoNothing:
-    case Behaviour::RequireProduct:
-    case Behaviour::RequirePayment:
-      EXPECT_TRUE(simhost::NoResult(result)) << m.declaration;
-      break;
-    case Behaviour::RequireProductReturnNil:
-      EXPECT_EQ(simhost::ReferenceResult(result), kNilResult);
+    default:
+      ExpectInertValue(m.behaviour, result);
       break;
     case Behaviour::NewEmptyObjectArray: {
       const auto array = simhost::ReferenceResult(result);

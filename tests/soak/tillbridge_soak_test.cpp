@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "../store/expected_declarations.h"
+#include "../store/inert_results.h"
 #include "../support/fresh_plugin.h"
 #include "simhost/exceptions.h"
 #include "simhost/faults.h"
@@ -73,30 +74,10 @@ MemberValue AssignedValue(const std::string& declaration, HostObject object) {
 void ExpectInert(const ExpectedMethod& m, const std::optional<MemberResult>& result, bool faulted,
                  std::vector<const void*>& made) {
   ASSERT_TRUE(result.has_value()) << "the host could not call it";
+  SCOPED_TRACE(m.declaration);
   switch (m.behaviour) {
-    case Behaviour::ReturnZero:
-      if (simhost::BoolResult(result)) {
-        EXPECT_EQ(simhost::BoolResult(result), std::optional<bool>(false));
-      } else {
-        EXPECT_EQ(simhost::ReferenceResult(result), std::optional<const void*>(nullptr));
-      }
-      break;
-    case Behaviour::ReturnFalse:
-      EXPECT_EQ(simhost::BoolResult(result), std::optional<bool>(false));
-      break;
-    case Behaviour::ReturnMinusOneDouble:
-      EXPECT_EQ(simhost::DoubleResult(result), std::optional<double>(-1.0));
-      break;
-    case Behaviour::ReturnMinusOne:
-      EXPECT_EQ(simhost::Int32Result(result), std::optional<int32_t>(-1));
-      break;
-    case Behaviour::DoNothing:
-    case Behaviour::RequireProduct:
-    case Behaviour::RequirePayment:
-      EXPECT_TRUE(simhost::NoResult(result));
-      break;
-    case Behaviour::RequireProductReturnNil:
-      EXPECT_EQ(simhost::ReferenceResult(result), std::optional<const void*>(nullptr));
+    default:
+      ExpectInertValue(m.behaviour, result);
       break;
     case Behaviour::NewEmptyObjectArray: {
       const std::optional<const void*> array = simhost::ReferenceResult(result);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "expected_declarations.h"
+#include "inert_results.h"
 #include "simhost/exceptions.h"
 #include "simhost/instances.h"
 #include "simhost/members.h"
@@ -34,29 +35,8 @@ class InertMembers : public StoreHost {
     ASSERT_TRUE(result.has_value());
     const auto calls = CallsSince(mark);
     switch (m.behaviour) {
-      case Behaviour::ReturnZero:
-        if (simhost::BoolResult(result)) {
-          EXPECT_FALSE(*simhost::BoolResult(result));
-        } else {
-          EXPECT_EQ(simhost::ReferenceResult(result), kNilResult);
-        }
-        break;
-      case Behaviour::ReturnFalse:
-        EXPECT_EQ(simhost::BoolResult(result), std::optional<bool>(false));
-        break;
-      case Behaviour::ReturnMinusOneDouble:
-        EXPECT_EQ(simhost::DoubleResult(result), std::optional<double>(-1.0));
-        break;
-      case Behaviour::ReturnMinusOne:
-        EXPECT_EQ(simhost::Int32Result(result), std::optional<int32_t>(-1));
-        break;
-      case Behaviour::DoNothing:
-      case Behaviour::RequireProduct:
-      case Behaviour::RequirePayment:
-        EXPECT_TRUE(simhost::NoResult(result));
-        break;
-      case Behaviour::RequireProductReturnNil:
-        EXPECT_EQ(simhost::ReferenceResult(result), kNilResult);
+      default:
+        ExpectInertValue(m.behaviour, result);
         break;
       case Behaviour::NewEmptyObjectArray: {
         const auto array = simhost::ReferenceResult(result);
