@@ -121,6 +121,29 @@ TEST_P(PicturesInPlace, APictureKeptInTheOtherFormIsDescribedWithItsPixels) {
   EXPECT_EQ(simhost::PicturePixels(picture_)[0], 0u);
 }
 
+// A released picture's memory may serve the next picture of its size (under Wine
+// its DIB section is kept for that), but a new picture is still every pixel 0, in
+// either depth, and its cache is not stale.
+TEST_P(PicturesInPlace, ANewPictureIsBlankWhereAReleasedOneWas) {
+  for (const int32_t depth : {32, 24}) {
+    const HostObject released = simhost::CreatePicture(3, 2, depth);
+    PictureDescription d{};
+    ASSERT_TRUE(Lock(released, &d, Type()));
+    for (int32_t y = 0; y < 2; ++y) {
+      // Four bytes at 4x: every byte of a row of three 24-bit pixels too (12 bytes).
+      for (int32_t x = 0; x < 3; ++x) WriteThrough(d, x, y, 0xFFFFFFFFu);
+    }
+    Unlock(released);
+    ClearCache(released);
+    simhost::Release(released);
+
+    const HostObject fresh = simhost::CreatePicture(3, 2, depth);
+    EXPECT_EQ(simhost::PicturePixels(fresh), std::vector<uint32_t>(6, 0u)) << depth << "-bit";
+    EXPECT_FALSE(simhost::PictureCacheStale(fresh)) << depth << "-bit";
+    simhost::Release(fresh);
+  }
+}
+
 // ---- The host's cache ----
 
 enum Step { kLock, kUnlock, kWrite, kWriteSame, kClear, kHostWrite };

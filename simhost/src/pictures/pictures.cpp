@@ -350,6 +350,7 @@ void ResetPictures() {
     if (picture.openLocks > 0) pictures::EndLockedForm(&picture);
     pictures::ReleasePixels(&picture);
   }
+  pictures::DestroyKeptBitmap();
   pictures::State() = pictures::PictureState{};
 }
 
