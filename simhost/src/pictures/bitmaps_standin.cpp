@@ -20,9 +20,6 @@ constexpr uint8_t kPaddingByte = 0xA7;
 void MakeBitmapRows(int32_t width, int32_t height, int32_t depth, int32_t padding, BitmapRows* rows) {
   rows->padding = padding;
   rows->stride = NaturalStride(width, depth) + padding;
-  rows->width = width;
-  rows->height = height;
-  rows->depth = depth;
   const size_t bytes = static_cast<size_t>(rows->stride) * static_cast<size_t>(height);
   rows->memory.reset(new uint8_t[bytes > 0 ? bytes : 1]);
   std::memset(rows->memory.get(), kPaddingByte, bytes > 0 ? bytes : 1);
@@ -34,9 +31,6 @@ void MakeBitmapRows(int32_t width, int32_t height, int32_t depth, int32_t paddin
 }
 
 void DestroyBitmapRows(BitmapRows* rows) { *rows = BitmapRows{}; }
-
-// Natively the allocator reuses freed rows itself; nothing is kept.
-void DestroyKeptBitmap() {}
 
 void DescribeBitmap(Picture& picture, const PictureHostOptions& options, LockedForm* locked) {
   const bool smaller = picture.fault == PictureFault::SizeDiffers;

@@ -59,59 +59,17 @@ bool MakeDrawingCopy(const Picture& picture, DrawingCopy* copy) {
   return true;
 }
 
-// The DIB section of the picture released last, kept for the next picture of its
-// size and depth as an allocator keeps freed memory: a new DIB section is fresh
-// pages, and the first touch of each made up half of a repeated blur's time.
-struct KeptDib {
-  HBITMAP bitmap = nullptr;
-  uint8_t* bits = nullptr;
-  int32_t width = 0;
-  int32_t height = 0;
-  int32_t depth = 0;
-};
-
-KeptDib& Kept() {
-  static KeptDib kept;
-  return kept;
-}
-
 }  // namespace
 
 void MakeBitmapRows(int32_t width, int32_t height, int32_t depth, int32_t padding, BitmapRows* rows) {
   rows->padding = padding;  // GDI's rows have the stride GDI gives them
   rows->stride = DibStride(width, depth);
-  rows->width = width;
-  rows->height = height;
-  rows->depth = depth;
-  KeptDib& kept = Kept();
-  if (kept.bitmap != nullptr && kept.width == width && kept.height == height && kept.depth == depth) {
-    GdiFlush();
-    std::memset(kept.bits, 0, static_cast<size_t>(rows->stride) * static_cast<size_t>(height));
-    rows->dib = kept.bitmap;
-    rows->bits = kept.bits;
-    kept = KeptDib{};
-    return;
-  }
   rows->dib = MakeDib(width, height, depth, &rows->bits);
 }
 
 void DestroyBitmapRows(BitmapRows* rows) {
-  if (rows->dib != nullptr) {
-    DestroyKeptBitmap();
-    KeptDib& kept = Kept();
-    kept.bitmap = static_cast<HBITMAP>(rows->dib);
-    kept.bits = rows->bits;
-    kept.width = rows->width;
-    kept.height = rows->height;
-    kept.depth = rows->depth;
-  }
+  if (rows->dib != nullptr) DeleteObject(static_cast<HGDIOBJ>(rows->dib));
   *rows = BitmapRows{};
-}
-
-void DestroyKeptBitmap() {
-  KeptDib& kept = Kept();
-  if (kept.bitmap != nullptr) DeleteObject(static_cast<HGDIOBJ>(kept.bitmap));
-  kept = KeptDib{};
 }
 
 void DescribeBitmap(Picture& picture, const PictureHostOptions&, LockedForm* locked) {

@@ -51,9 +51,6 @@ struct BitmapRows {
   void* dib = nullptr;      // under Wine: the DIB section (HBITMAP) that holds the rows
   uint8_t* bits = nullptr;  // the first byte of row 0; null for a picture without pixels
   int32_t stride = 0;
-  int32_t width = 0;  // the size and depth the rows were made for
-  int32_t height = 0;
-  int32_t depth = 0;
   int32_t padding = 0;                // natively: bytes beyond each row's natural length
   std::unique_ptr<uint8_t[]> memory;  // natively: the rows
 };
@@ -126,14 +123,22 @@ TableRows MakeTableRows(int32_t width, int32_t height);
 // padding bytes), carrying its pixels over when it was kept otherwise.
 void LayOut(Picture& picture, PictureForm form, int32_t padding);
 
+// ---- The pixels of the picture released last (kept_pixels.cpp) ----
+
+// At a picture's release: keeps its pixels for the next picture of the same form,
+// size and depth (under Wine), or frees them (natively).
+void KeepOrFreePixels(Picture& picture);
+// Gives a new picture of its form, size and depth (and bitmap row padding) the
+// kept pixels, every one 0; false when none fit.
+bool TakeKeptPixels(Picture& picture, int32_t padding);
+// At the host's reset.
+void FreeKeptPixels();
+
 // ---- Bitmaps (bitmaps_*.cpp) ----
 
 // Bitmap rows for a picture of that size and depth, every byte of its pixels 0.
 void MakeBitmapRows(int32_t width, int32_t height, int32_t depth, int32_t padding, BitmapRows* rows);
 void DestroyBitmapRows(BitmapRows* rows);
-// Under Wine the DIB section of the last picture released is kept for the next
-// picture of its size (see bitmaps_win32.cpp); this destroys it, at the host's reset.
-void DestroyKeptBitmap();
 
 // Fills the bitmap part of a locked form at the first lock: natively a stand-in
 // bitmap record over the picture's rows; under Wine the picture's DIB section

@@ -208,10 +208,12 @@ HostObject NewPictureRecord(int32_t width, int32_t height, int32_t depth) {
   picture->depth = depth;
   const PictureHostOptions& options = State().options;
   picture->form = options.form;
-  if (options.form == PictureForm::Bitmap) {
-    MakeBitmapRows(width, height, depth, options.bitmapRowPadding, &picture->bitmap);
-  } else {
-    picture->rows = MakeTableRows(width, height);
+  if (!TakeKeptPixels(*picture, options.bitmapRowPadding)) {
+    if (options.form == PictureForm::Bitmap) {
+      MakeBitmapRows(width, height, depth, options.bitmapRowPadding, &picture->bitmap);
+    } else {
+      picture->rows = MakeTableRows(width, height);
+    }
   }
   Picture* stored = picture.get();
   HostObject handle = CreateObject(ObjectKind::Picture, "Picture", [stored]() {
@@ -226,7 +228,7 @@ HostObject NewPictureRecord(int32_t width, int32_t height, int32_t depth) {
     // and repeated calls reuse the memory instead of touching new pages.
     stored->staleKept = CacheStale(*stored);
     stored->describedSinceClean = false;
-    ReleasePixels(stored);
+    KeepOrFreePixels(*stored);
   });
   State().pictures[handle] = std::move(picture);
   return handle;
@@ -350,7 +352,7 @@ void ResetPictures() {
     if (picture.openLocks > 0) pictures::EndLockedForm(&picture);
     pictures::ReleasePixels(&picture);
   }
-  pictures::DestroyKeptBitmap();
+  pictures::FreeKeptPixels();
   pictures::State() = pictures::PictureState{};
 }
 
