@@ -39,7 +39,7 @@ struct PlannedCall {
   std::vector<ArgumentValue> arguments;
 };
 
-std::string ParameterText(const ParameterSyntax& parameter) {
+std::string ParameterText(const simhost::ParameterSyntax& parameter) {
   return parameter.name + (parameter.array ? "()" : "") + " as " + parameter.type.name +
          (parameter.type.array ? "()" : "");
 }
@@ -53,13 +53,13 @@ std::string MemberText(const MemberTarget& target) { return target.owner + "." +
 // The parameters the command line fills, and their texts, for target.
 std::vector<std::pair<std::string, DeclaredType>> ParametersOf(const MemberTarget& target, bool assigning) {
   std::vector<std::pair<std::string, DeclaredType>> parameters;
-  const std::optional<TypeSyntax>& result = target.syntax.result;
+  const std::optional<simhost::TypeSyntax>& result = target.syntax.result;
   if (target.kind == MemberKind::Assignment || (target.kind == MemberKind::HostProperty && assigning)) {
     if (!result) FailUsage(MemberText(target) + " has no type, so nothing can be assigned to it");
     parameters.push_back({"value as " + result->name, TypeOf(*result, result->array)});
     return parameters;
   }
-  for (const ParameterSyntax& parameter : target.syntax.parameters) {
+  for (const simhost::ParameterSyntax& parameter : target.syntax.parameters) {
     parameters.push_back({ParameterText(parameter), TypeOf(parameter.type, parameter.IsArray())});
   }
   return parameters;
@@ -75,7 +75,7 @@ PlannedCall Plan(const MemberTarget& target, const MemberRequest& request, std::
               " is read and assigned through the plug-in's accessor functions, which plughost "
               "does not call; it calls methods and properties the host stores");
   }
-  if (target.kind == MemberKind::HostProperty && !SameName(target.syntax.result->name, "integer")) {
+  if (target.kind == MemberKind::HostProperty && !simhost::SameName(target.syntax.result->name, "integer")) {
     FailUsage(MemberText(target) + " is stored by the host as " + target.syntax.result->name +
               "; plughost reads and assigns Integer properties only");
   }
@@ -84,7 +84,7 @@ PlannedCall Plan(const MemberTarget& target, const MemberRequest& request, std::
     args.push_back(*request.assigned);
   }
   if (target.kind == MemberKind::ExtensionMethod) {
-    if (!SameName(target.owner, kPictureClass)) {
+    if (!simhost::SameName(target.owner, kPictureClass)) {
       FailUsage(MemberText(target) + " needs an instance of " + target.owner +
                 ", a class the plug-in did not register and plughost cannot make (it makes pictures only)");
     }
@@ -101,7 +101,7 @@ PlannedCall Plan(const MemberTarget& target, const MemberRequest& request, std::
   for (size_t i = 0; i < args.size(); ++i) {
     const bool objectParameter =
         values.size() < parameters.size() && parameters[values.size()].second.type == ValueType::Object;
-    if (objectParameter && SameName(args[i], "new") && i + 1 < args.size()) {
+    if (objectParameter && simhost::SameName(args[i], "new") && i + 1 < args.size()) {
       values.push_back(args[i] + " " + args[i + 1]);
       ++i;
       continue;

@@ -25,18 +25,18 @@ bool IsWholeNumber(const std::string& text) {
   return true;
 }
 
-bool IsNil(const std::string& text) { return SameName(text, "nil"); }
+bool IsNil(const std::string& text) { return simhost::SameName(text, "nil"); }
 
 // "new ClassName" (any case, any blanks between): the class name, or empty.
 std::string NewClassName(const std::string& text) {
-  if (text.size() < 5 || !SameName(text.substr(0, 4), "new ")) return "";
+  if (text.size() < 5 || !simhost::SameName(text.substr(0, 4), "new ")) return "";
   const size_t start = text.find_first_not_of(" \t", 4);
   return start == std::string::npos ? "" : text.substr(start);
 }
 
 bool InChain(const std::string& className, const std::string& wanted) {
   for (const simhost::Registration* r : ClassAndSuperclasses(className)) {
-    if (SameName(r->name, wanted)) return true;
+    if (simhost::SameName(r->name, wanted)) return true;
   }
   return false;
 }
@@ -60,10 +60,10 @@ ArgumentValue ReadObject(const std::string& text, const DeclaredType& type, cons
 
 }  // namespace
 
-DeclaredType TypeOf(const TypeSyntax& type, bool array) {
+DeclaredType TypeOf(const simhost::TypeSyntax& type, bool array) {
   const std::string name = type.name + (array ? "()" : "");
   if (array) return {ValueType::Array, name};
-  const std::string lowered = Lowered(type.name);
+  const std::string lowered = simhost::Lowered(type.name);
   if (lowered == "integer") return {ValueType::Integer, name};
   if (lowered == "double") return {ValueType::Double, name};
   if (lowered == "boolean") return {ValueType::Boolean, name};
@@ -91,11 +91,11 @@ ArgumentValue ReadArgument(const std::string& text, const DeclaredType& type, co
       value.real = ParseNumber(text, what);
       return value;
     case ValueType::Boolean:
-      if (!SameName(text, "true") && !SameName(text, "false")) {
+      if (!simhost::SameName(text, "true") && !simhost::SameName(text, "false")) {
         FailUsage(what + ": '" + text + "' is neither True nor False");
       }
       value.form = ArgumentValue::Form::Boolean;
-      value.boolean = SameName(text, "true");
+      value.boolean = simhost::SameName(text, "true");
       return value;
     case ValueType::String:
       value.form = ArgumentValue::Form::Text;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "declaration_syntax.h"
+#include "simhost/declarations.h"
 #include "simhost/members.h"
 
 namespace plughost {
@@ -19,7 +19,7 @@ struct DeclaredType {
   std::string name;  // as declared: "integer", "SKProductKWZ", "string()"
 };
 
-DeclaredType TypeOf(const TypeSyntax& type, bool array);
+DeclaredType TypeOf(const simhost::TypeSyntax& type, bool array);
 
 // An argument as read from the command line.
 struct ArgumentValue {

@@ -3,7 +3,7 @@
 
 #include <map>
 
-#include "declaration_syntax.h"
+#include "simhost/declarations.h"
 #include "file_io.h"
 #include "frame/host_abi.h"
 #include "pe_exports.h"
@@ -69,9 +69,10 @@ void List(Findings& findings, const char* list, const char* countField, int32_t 
 
 // A method's declaration without regard to letter case or blanks: two records
 // with the same key declare the same member.
-std::string Key(const DeclarationSyntax& d) {
-  std::string key = Lowered(d.name) + "(";
-  for (const ParameterSyntax& p : d.parameters) key += Lowered(p.type.name) + (p.IsArray() ? "()," : ",");
+std::string Key(const simhost::DeclarationSyntax& d) {
+  std::string key = simhost::Lowered(d.name) + "(";
+  for (const simhost::ParameterSyntax& p : d.parameters)
+    key += simhost::Lowered(p.type.name) + (p.IsArray() ? "()," : ",");
   return key + ")";
 }
 
@@ -80,7 +81,7 @@ void Methods(Findings& findings, const char* list, const std::vector<CapturedMet
   for (size_t i = 0; i < methods.size(); ++i) {
     const CapturedMethod& m = methods[i];
     const std::string field = Indexed(list, i);
-    const Parsed<DeclarationSyntax> parsed = ParseMemberDeclaration(m.declaration);
+    const simhost::Parsed<simhost::DeclarationSyntax> parsed = simhost::ParseMemberDeclaration(m.declaration);
     if (!parsed.value) {
       findings.Error(field + ".declaration", Quoted(m.declaration) + " does not parse: " + parsed.error);
       continue;
@@ -101,7 +102,7 @@ void Methods(Findings& findings, const char* list, const std::vector<CapturedMet
         continue;
       }
       const std::string& earlier = methods[first->second].declaration;
-      if (Lowered(earlier) == Lowered(m.declaration)) {
+      if (simhost::Lowered(earlier) == simhost::Lowered(m.declaration)) {
         findings.Error(field + ".declaration",
                        Quoted(m.declaration) + " is declared again (" + Indexed(list, first->second) + ")");
       } else {
@@ -121,9 +122,9 @@ class NamesInList {
   explicit NamesInList(const char* list) : list_(list) {}
   void Add(Findings& findings, const std::string& field, const std::string& what, const std::string& name,
            size_t index) {
-    auto earlier = first_.find(Lowered(name));
+    auto earlier = first_.find(simhost::Lowered(name));
     if (earlier == first_.end()) {
-      first_[Lowered(name)] = index;
+      first_[simhost::Lowered(name)] = index;
       return;
     }
     findings.Error(field, what + " is declared again (" + Indexed(list_, earlier->second) + ")");
@@ -140,8 +141,8 @@ void Properties(Findings& findings, const char* list, const std::vector<Captured
   for (size_t i = 0; i < properties.size(); ++i) {
     const CapturedProperty& p = properties[i];
     const std::string field = Indexed(list, i);
-    if (!IsIdentifier(p.name)) findings.Error(field + ".name", Quoted(p.name) + " is not a name");
-    const Parsed<TypeSyntax> type = ParseTypeName(p.type);
+    if (!simhost::IsIdentifier(p.name)) findings.Error(field + ".name", Quoted(p.name) + " is not a name");
+    const simhost::Parsed<simhost::TypeSyntax> type = simhost::ParseTypeName(p.type);
     if (!type.value) findings.Error(field + ".type", Quoted(p.type) + " does not parse: " + type.error);
     if (!p.reservedZero) findings.Error(field + ".reserved", "not zero");
     const bool hostStored = p.getter == kHostAccessor || p.setter == kHostAccessor;
@@ -158,12 +159,13 @@ void Properties(Findings& findings, const char* list, const std::vector<Captured
 // Events and constants: a declaration, a reserved word and a name unique in the list.
 template <typename Syntax>
 void Declarations(Findings& findings, const char* list, const char* what,
-                  const std::vector<CapturedDeclaration>& declarations, Parsed<Syntax> (*parse)(const std::string&)) {
+                  const std::vector<CapturedDeclaration>& declarations,
+                  simhost::Parsed<Syntax> (*parse)(const std::string&)) {
   NamesInList names(list);
   for (size_t i = 0; i < declarations.size(); ++i) {
     const std::string field = Indexed(list, i);
     if (!declarations[i].reservedZero) findings.Error(field + ".reserved", "not zero");
-    const Parsed<Syntax> parsed = parse(declarations[i].declaration);
+    const simhost::Parsed<Syntax> parsed = parse(declarations[i].declaration);
     if (!parsed.value) {
       findings.Error(field + ".declaration", Quoted(declarations[i].declaration) + " does not parse: " + parsed.error);
       continue;
@@ -174,7 +176,7 @@ void Declarations(Findings& findings, const char* list, const char* what,
 
 bool IsHostClass(const std::string& name) {
   for (const char* hostClass : kHostClasses) {
-    if (SameName(name, hostClass)) return true;
+    if (simhost::SameName(name, hostClass)) return true;
   }
   return false;
 }
@@ -183,7 +185,7 @@ bool IsHostClass(const std::string& name) {
 size_t ClassPosition(const std::vector<Registration>& registrations, const std::string& name) {
   for (size_t i = 0; i < registrations.size(); ++i) {
     const Registration& r = registrations[i];
-    if (r.record != nullptr && r.kind == RegistrationKind::Class && SameName(r.name, name)) return i;
+    if (r.record != nullptr && r.kind == RegistrationKind::Class && simhost::SameName(r.name, name)) return i;
   }
   return registrations.size();
 }
@@ -210,8 +212,8 @@ void ClassRecord(Findings& findings, const std::vector<Registration>& registrati
   Properties(findings, "classProperties", r.classProperties, std::nullopt);
   Methods(findings, "methods", r.methods);
   Methods(findings, "classMethods", r.classMethods);
-  Declarations(findings, "events", "event", r.events, &ParseMemberDeclaration);
-  Declarations(findings, "constants", "constant", r.constants, &ParseConstantDeclaration);
+  Declarations(findings, "events", "event", r.events, &simhost::ParseMemberDeclaration);
+  Declarations(findings, "constants", "constant", r.constants, &simhost::ParseConstantDeclaration);
 
   if (r.kind == RegistrationKind::ClassExtension) {
     if (!IsHostClass(r.name) && ClassPosition(registrations, r.name) >= position) {
@@ -237,7 +239,7 @@ void ModuleRecord(Findings& findings, const Registration& r) {
   List(findings, "methods", "methodCount", r.methodCount, r.methods.size());
   List(findings, "constants", "constantCount", r.constantCount, r.constants.size());
   Methods(findings, "methods", r.methods);
-  Declarations(findings, "constants", "constant", r.constants, &ParseConstantDeclaration);
+  Declarations(findings, "constants", "constant", r.constants, &simhost::ParseConstantDeclaration);
 }
 
 }  // namespace
@@ -268,7 +270,7 @@ std::vector<Finding> CheckRegistrations(const std::vector<Registration>& registr
       findings.Error("version", "record version " + std::to_string(r.version) + ", this host reads version " +
                                     std::to_string(kPluginInterfaceVersion));
     }
-    if (!IsIdentifier(r.name)) findings.Error("name", Quoted(r.name) + " is not a name");
+    if (!simhost::IsIdentifier(r.name)) findings.Error("name", Quoted(r.name) + " is not a name");
     if (r.kind == RegistrationKind::Module) {
       ModuleRecord(findings, r);
     } else {

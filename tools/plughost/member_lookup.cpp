@@ -36,8 +36,8 @@ std::string Trimmed(const std::string& text) {
 }
 
 bool Wanted(const MemberRequest& request, const std::string& declaration, const std::string& name) {
-  if (request.byDeclaration) return declaration == request.name || SameName(declaration, request.name);
-  return SameName(name, request.name);
+  if (request.byDeclaration) return declaration == request.name || simhost::SameName(declaration, request.name);
+  return simhost::SameName(name, request.name);
 }
 
 bool HostStores(const CapturedProperty& property) {
@@ -50,7 +50,7 @@ void AddMethods(std::vector<MemberTarget>& targets, const MemberRequest& request
   for (const CapturedMethod& method : methods) {
     const bool serves = kind == MemberKind::Assignment ? method.setterFunction != nullptr : method.function != nullptr;
     if (!serves) continue;
-    const Parsed<DeclarationSyntax> syntax = ParseMemberDeclaration(method.declaration);
+    const simhost::Parsed<simhost::DeclarationSyntax> syntax = simhost::ParseMemberDeclaration(method.declaration);
     if (!syntax.value || !Wanted(request, method.declaration, syntax.value->name)) continue;
     const bool hidden = std::any_of(targets.begin(), targets.end(), [&](const MemberTarget& t) {
       return t.kind == kind && t.declaration == method.declaration;
@@ -63,10 +63,10 @@ void AddProperties(std::vector<MemberTarget>& targets, const MemberRequest& requ
                    const std::string& owner) {
   if (request.byDeclaration) return;
   for (const CapturedProperty& property : r.properties) {
-    if (!SameName(property.name, request.name)) continue;
-    const Parsed<TypeSyntax> type = ParseTypeName(property.type);
+    if (!simhost::SameName(property.name, request.name)) continue;
+    const simhost::Parsed<simhost::TypeSyntax> type = simhost::ParseTypeName(property.type);
     if (!type.value) continue;
-    DeclarationSyntax syntax;
+    simhost::DeclarationSyntax syntax;
     syntax.name = property.name;
     syntax.result = *type.value;
     const MemberKind kind = HostStores(property) ? MemberKind::HostProperty : MemberKind::AccessorProperty;
@@ -90,7 +90,7 @@ size_t EditDistance(const std::string& a, const std::string& b) {
 }
 
 void AddName(std::vector<std::string>& names, const std::string& owner, const std::string& declaration) {
-  const Parsed<DeclarationSyntax> syntax = ParseMemberDeclaration(declaration);
+  const simhost::Parsed<simhost::DeclarationSyntax> syntax = simhost::ParseMemberDeclaration(declaration);
   const std::string name = owner + "." + (syntax.value ? syntax.value->name : declaration);
   if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
 }
@@ -135,7 +135,7 @@ MemberRequest ParseMemberRequest(const std::string& text) {
 
 const Registration* RegisteredClass(const std::string& name) {
   for (const Registration& r : simhost::Registrations()) {
-    if (r.kind == RegistrationKind::Class && r.record != nullptr && SameName(r.name, name)) return &r;
+    if (r.kind == RegistrationKind::Class && r.record != nullptr && simhost::SameName(r.name, name)) return &r;
   }
   return nullptr;
 }
@@ -153,7 +153,7 @@ std::vector<MemberTarget> FindMembers(const MemberRequest& request) {
   std::vector<MemberTarget> targets;
   const bool assigning = request.assigned.has_value();
   for (const Registration& r : simhost::Registrations()) {
-    if (r.record == nullptr || !SameName(r.name, request.owner)) continue;
+    if (r.record == nullptr || !simhost::SameName(r.name, request.owner)) continue;
     if (r.kind == RegistrationKind::Module && !assigning) {
       AddMethods(targets, request, r, r.name, r.methods, MemberKind::ModuleMethod);
     }
@@ -176,12 +176,12 @@ std::vector<MemberTarget> FindMembers(const MemberRequest& request) {
 }
 
 std::string UnknownMemberMessage(const MemberRequest& request) {
-  const std::string wanted =
-      Lowered(request.owner + "." +
-              (request.byDeclaration ? request.name.substr(0, request.name.find_first_of("( \t")) : request.name));
+  const std::string wanted = simhost::Lowered(
+      request.owner + "." +
+      (request.byDeclaration ? request.name.substr(0, request.name.find_first_of("( \t")) : request.name));
   std::vector<std::pair<size_t, std::string>> close;
   for (const std::string& name : RegisteredMemberNames()) {
-    const size_t distance = EditDistance(wanted, Lowered(name));
+    const size_t distance = EditDistance(wanted, simhost::Lowered(name));
     if (distance <= std::max<size_t>(2, wanted.size() / 4)) close.emplace_back(distance, name);
   }
   std::stable_sort(close.begin(), close.end(), [](const auto& a, const auto& b) { return a.first < b.first; });

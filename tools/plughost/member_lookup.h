@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "declaration_syntax.h"
+#include "simhost/declarations.h"
 #include "simhost/host.h"
 
 namespace plughost {
@@ -37,10 +37,10 @@ MemberRequest ParseMemberRequest(const std::string& text);
 
 struct MemberTarget {
   MemberKind kind;
-  std::string owner;           // the module, class or extended class as registered
-  std::string declaringClass;  // the class whose record holds the member (owner or a superclass)
-  std::string declaration;     // the record's declaration; "Handle As Integer" for a property
-  DeclarationSyntax syntax;    // a property: its name, no parameters, its type as result
+  std::string owner;                  // the module, class or extended class as registered
+  std::string declaringClass;         // the class whose record holds the member (owner or a superclass)
+  std::string declaration;            // the record's declaration; "Handle As Integer" for a property
+  simhost::DeclarationSyntax syntax;  // a property: its name, no parameters, its type as result
   const simhost::CapturedProperty* property = nullptr;  // for the two property kinds
 };
 

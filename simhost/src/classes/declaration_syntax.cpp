@@ -1,10 +1,10 @@
 // Reading declarations with a cursor over the text: blanks between tokens, names,
 // punctuation, and the few literals a default or a constant's value may be.
-#include "declaration_syntax.h"
+#include "simhost/declarations.h"
 
 #include <cctype>
 
-namespace plughost {
+namespace simhost {
 namespace {
 
 bool IsLetter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0 || c == '_'; }
@@ -263,4 +263,4 @@ Parsed<TypeSyntax> ParseTypeName(const std::string& text) {
   return Parsed<TypeSyntax>{type, ""};
 }
 
-}  // namespace plughost
+}  // namespace simhost
