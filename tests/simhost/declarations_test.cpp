@@ -77,24 +77,25 @@ class UnreadableDeclarations : public ::testing::TestWithParam<const char*> {};
 TEST_P(UnreadableDeclarations, GiveNothing) { EXPECT_FALSE(ReadDeclaration(GetParam()).has_value()) << GetParam(); }
 
 INSTANTIATE_TEST_SUITE_P(Malformed, UnreadableDeclarations,
-                         ::testing::Values("",                            // nothing
-                                           "   ",                         // only spaces
-                                           "(x as integer)",              // no name
-                                           " as integer",                 // no name
-                                           "two words",                   // a name that is no identifier
-                                           "9lives as integer",           // an identifier starts with a letter
-                                           "Run(x as integer",            // an unclosed bracket
-                                           "Run(x integer)",              // a parameter without "as"
-                                           "Run(as integer)",             // a parameter without a name
-                                           "Run(x as )",                  // a parameter without a type
-                                           "Run(x as integer,)",          // an empty parameter
-                                           "Run(x as integer = )",        // a default without a value
-                                           "Run(x as integer) y",         // text after the parameters
-                                           "Run() as",                    // "as" without a type
-                                           "Run() integer",               // a type without "as"
-                                           "value as integer as double",  // two types
-                                           "value as big integer",        // a type of two words
-                                           "value as Date..Time",         // an empty part of a dotted type
-                                           "value as integer(3)"));       // a bound in the type
+                         ::testing::Values("",                               // nothing
+                                           "   ",                            // only spaces
+                                           "(x as integer)",                 // no name
+                                           " as integer",                    // no name
+                                           "two words",                      // a name that is no identifier
+                                           "9lives as integer",              // an identifier starts with a letter
+                                           "Run(x as integer",               // an unclosed bracket
+                                           "Run(x integer)",                 // a parameter without "as"
+                                           "Run(as integer)",                // a parameter without a name
+                                           "Run(x as )",                     // a parameter without a type
+                                           "Run(x as integer,)",             // an empty parameter
+                                           "Run(x as integer = )",           // a default without a value
+                                           "Run(x as integer) y",            // text after the parameters
+                                           "Run() as",                       // "as" without a type
+                                           "Run() integer",                  // a type without "as"
+                                           "value as integer as double",     // two types
+                                           "value as big integer",           // a type of two words
+                                           "value as Date..Time",            // an empty part of a dotted type
+                                           "value as integer(3)",            // a bound in the type
+                                           "Add(ByRef total as integer)"));  // a modifier: its passing is not known
 
 }  // namespace

@@ -77,7 +77,8 @@ struct DeclarationShape {
 // A member declaration as the host calls it: integer, double and boolean (any
 // letter case) are passed and read as such; every other type, and every array, is
 // a pointer-sized reference. A parameter's default value is passed all the same.
-// Null for text that does not parse.
+// Null for text that does not parse, and for a parameter with a modifier (ByRef
+// and the like), whose passing is not known here.
 std::optional<DeclarationShape> ReadDeclaration(const std::string& declaration);
 
 }  // namespace simhost

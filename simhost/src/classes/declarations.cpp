@@ -22,6 +22,9 @@ std::optional<DeclarationShape> ReadDeclaration(const std::string& declaration) 
   DeclarationShape shape;
   shape.name = parsed.value->name;
   for (const ParameterSyntax& parameter : parsed.value->parameters) {
+    // How a ByRef, Optional or ParamArray parameter is passed is stated nowhere
+    // here, so a member with one is not called.
+    if (!parameter.modifiers.empty()) return std::nullopt;
     shape.parameters.push_back(parameter.IsArray() ? ValueKind::Reference : KindOfType(parameter.type));
   }
   if (parsed.value->result) shape.result = KindOfType(*parsed.value->result);
