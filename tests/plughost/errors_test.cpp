@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "simhost/plugin_loader.h"
 #include "test_images.h"
 #include "tool_runner.h"
 
@@ -246,6 +247,17 @@ const ErrorCase kCases[] = {
        return std::vector<std::string>{"blur", PluginPath("Veilpix"), f.Path("in.png")};
      },
      2, [](const ScratchFolder&) { return std::string("blur takes PLUGIN INPUT OUTPUT, given 2 arguments"); }},
+#if defined(_WIN32)
+    // Windows loads a program as it loads a library; natively inspect describes it.
+    {"inspect_a_program",
+     [](const ScratchFolder&) {
+       return std::vector<std::string>{"inspect", simhost::ExecutableDirectory() + "\\plughost.exe"};
+     },
+     1,
+     [](const ScratchFolder&) {
+       return simhost::ExecutableDirectory() + "\\plughost.exe is a Windows program, not a plug-in library";
+     }},
+#endif
 };
 
 class ToolErrors : public testing::TestWithParam<ErrorCase> {};

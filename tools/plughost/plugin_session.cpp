@@ -3,6 +3,7 @@
 
 #include "errors.h"
 #include "file_io.h"
+#include "pe_file.h"
 #include "simhost/host.h"
 
 namespace plughost {
@@ -44,6 +45,9 @@ StartedPlugin::StartedPlugin(const std::string& path) {
       Fail("cannot make a fresh copy of " + path + " beside it to load (is its folder writable?)");
     }
     if (error.find("REALPluginMain") != std::string::npos) {
+      // Windows loads a program's image as it loads a library's; say which it is.
+      const std::optional<PeFile> image = ReadPeFile(ReadWholeFile(path));
+      if (image && !image->dll) Fail(path + " is a Windows program, not a plug-in library");
       Fail(path + " is a library without REALPluginMain, not a plug-in of this host");
     }
     Fail(path + " is not a plug-in library (" + LoadFailureReason(path, error) + ")");
