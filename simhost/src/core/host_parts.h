@@ -31,6 +31,10 @@ void ResetCallRecord();
 // core/objects.cpp
 void DefineObjectEntries();
 void ResetObjects();
+// How the ledger names an object: its kind and class ("picture", "instance SKProductKWZ").
+std::string DescribeObject(const void* handle);
+// core/ledger.cpp
+void ResetLedger();
 // core/registrations.cpp
 void DefineRegistrationEntries();
 void ResetRegistrations();

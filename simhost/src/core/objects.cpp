@@ -1,5 +1,4 @@
-// Host objects with reference counts, the ledger, and the two reference entries.
-#include <algorithm>
+// Host objects with reference counts, and the two reference entries.
 #include <map>
 #include <memory>
 
@@ -21,8 +20,6 @@ struct ObjectRecord {
 struct ObjectTable {
   std::map<const void*, std::unique_ptr<ObjectRecord>> records;
   std::vector<const void*> order;  // creation order, for stable reports
-  std::vector<std::string> problems;
-  std::vector<LedgerChecker> checkers;
 };
 
 ObjectTable& Table() {
@@ -51,15 +48,6 @@ const char* KindName(ObjectKind kind) {
   return "object";
 }
 
-// How the ledger names an object: its kind and class.
-std::string DescribeObject(const void* handle) {
-  const ObjectRecord* record = Find(handle);
-  if (record == nullptr) return "unknown object";
-  std::string text = KindName(record->kind);
-  if (!record->className.empty()) text += " " + record->className;
-  return text;
-}
-
 const void* NewHandle(std::unique_ptr<ObjectRecord> record) {
   const void* handle = record.get();
   Table().records[handle] = std::move(record);
@@ -79,6 +67,15 @@ void UnlockObjectEntry(HostObject object) {
 
 }  // namespace
 
+// How the ledger names an object: its kind and class.
+std::string DescribeObject(const void* handle) {
+  const ObjectRecord* record = Find(handle);
+  if (record == nullptr) return "unknown object";
+  std::string text = KindName(record->kind);
+  if (!record->className.empty()) text += " " + record->className;
+  return text;
+}
+
 void DefineObjectEntries() {
   DefineEntry("REALLockObject", &LockObjectEntry);
   DefineEntry("REALUnlockObject", &UnlockObjectEntry);
@@ -88,7 +85,6 @@ void ResetObjects() {
   ObjectTable& table = Table();
   table.records.clear();
   table.order.clear();
-  table.problems.clear();
 }
 
 HostObject CreateObject(ObjectKind kind, const std::string& className, std::function<void()> onRelease) {
@@ -172,34 +168,6 @@ std::vector<const void*> LiveObjects() {
     if (IsAlive(handle)) live.push_back(handle);
   }
   return live;
-}
-
-void LedgerProblem(const std::string& problem) { Table().problems.push_back(problem); }
-
-void AddLedgerChecker(LedgerChecker checker) {
-  std::vector<LedgerChecker>& checkers = Table().checkers;
-  if (checker == nullptr || std::find(checkers.begin(), checkers.end(), checker) != checkers.end()) return;
-  checkers.push_back(checker);
-}
-
-std::vector<std::string> LedgerReport(const std::vector<std::pair<const void*, int>>& owned) {
-  std::vector<std::string> report = Table().problems;
-  for (const void* handle : LiveObjects()) {
-    bool isOwned = false;
-    for (const auto& entry : owned) isOwned = isOwned || entry.first == handle;
-    if (!isOwned) {
-      report.push_back("leaked " + DescribeObject(handle) + " with " + std::to_string(References(handle)) +
-                       " reference(s)");
-    }
-  }
-  for (const auto& [handle, expected] : owned) {
-    if (References(handle) != expected) {
-      report.push_back(DescribeObject(handle) + " has " + std::to_string(References(handle)) +
-                       " reference(s), expected " + std::to_string(expected));
-    }
-  }
-  for (LedgerChecker checker : Table().checkers) checker(report);
-  return report;
 }
 
 }  // namespace simhost

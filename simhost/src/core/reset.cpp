@@ -8,6 +8,7 @@ namespace {
 const HostPart kHostParts[] = {
     {nullptr, &ResetCallRecord, nullptr},
     {&DefineObjectEntries, &ResetObjects, nullptr},
+    {nullptr, &ResetLedger, nullptr},
     {&DefineRegistrationEntries, &ResetRegistrations, nullptr},
     {&DefineStringEntries, nullptr, nullptr},
     {&DefineArrayEntries, &ResetArrays, nullptr},
