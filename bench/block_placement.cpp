@@ -36,9 +36,9 @@ void PlaceBlocks(const BlockPlacement& chosen) { placement = chosen; }
 extern "C" HGLOBAL WINAPI GlobalAlloc(UINT uFlags, SIZE_T dwBytes) {
   static const auto standInAlloc = StandIns<HGLOBAL(WINAPI*)(UINT, SIZE_T)>("GlobalAlloc");
   if (!placement.fromPageBoundaries) return standInAlloc(uFlags, dwBytes);
-  // Block k of a call starts k × step bytes past a page boundary (modulo a page).
   const size_t bytes = dwBytes == 0 ? 1 : dwBytes;
-  const size_t offset = (static_cast<size_t>(requestsInCall) * placement.step) % kPage;
+  const size_t k = static_cast<size_t>(requestsInCall);
+  const size_t offset = (k < placement.offsets.size() ? placement.offsets[k] : k * placement.step) % kPage;
   void* const memory = std::aligned_alloc(kPage, (bytes + offset + kPage - 1) / kPage * kPage);
   if (memory == nullptr) return nullptr;
   unsigned char* const block = static_cast<unsigned char*>(memory) + offset;

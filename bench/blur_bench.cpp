@@ -4,7 +4,7 @@
 // the same picture (8-bit four-channel, replicated borders, one thread).
 //
 //   blur_bench [--reps N] [--save FILE] [--compare FILE] [--path NAME] [--quick] [--width W] [--size WxH]
-//              [--radius R] [--blocks heap|page|step:N]
+//              [--radius R] [--blocks heap|page|step:N|at:O1,O2,...]
 //
 // Time is the thread's own processor time (user and kernel), so that time spent
 // waiting for a shared core is not counted. Every figure is the fastest of N timed
@@ -20,7 +20,9 @@
 // --radius R: that radius only (any r >= 1, beside the usual 1, 5, 50 and 500).
 // --blocks (native build only) places the engine's five scratch blocks: from the
 // C heap as the Win32 stand-in does (heap, the default), each at a page boundary
-// (page), or the k-th block of a call k × N bytes past one (step:N).
+// (page), the k-th block of a call k × N bytes past one (step:N), or the k-th
+// Ok bytes past one (at:O1,O2,...; in the order requested: the DivisionTable,
+// the red, green and blue ColumnSums, RowScratch).
 //
 // Before anything else the engine does in the process, the first call is timed
 // alone: 640 × 480 at r = 5, bitmap form, on the wall clock (one call is far
@@ -276,8 +278,17 @@ int main(int argc, char** argv) {
       } else if (blocks.rfind("step:", 0) == 0) {
         placement.fromPageBoundaries = true;
         placement.step = static_cast<size_t>(std::atoi(blocks.c_str() + 5));
+      } else if (blocks.rfind("at:", 0) == 0) {
+        placement.fromPageBoundaries = true;
+        const char* offset = blocks.c_str() + 3;
+        while (*offset != '\0') {
+          char* end = nullptr;
+          placement.offsets.push_back(static_cast<size_t>(std::strtoul(offset, &end, 10)));
+          if (end == offset || (*end != ',' && *end != '\0')) break;
+          offset = *end == ',' ? end + 1 : end;
+        }
       } else if (blocks != "heap") {
-        std::fprintf(stderr, "--blocks: heap, page or step:N\n");
+        std::fprintf(stderr, "--blocks: heap, page, step:N or at:O1,O2,...\n");
         return 2;
       }
       PlaceBlocks(placement);
@@ -286,7 +297,7 @@ int main(int argc, char** argv) {
       std::fprintf(
           stderr,
           "usage: %s [--reps N] [--save FILE] [--compare FILE] [--path NAME] [--quick] [--width W] [--size WxH] "
-          "[--radius R] [--blocks heap|page|step:N]\n",
+          "[--radius R] [--blocks heap|page|step:N|at:O1,O2,...]\n",
           argv[0]);
       return 2;
     }
