@@ -6,7 +6,8 @@
 // A Lanes type provides: V (kCount 32-bit integer lanes), Load/Store of kCount
 // lanes at any address, StoreNonTemporal (a non-temporal store, past the caches,
 // to an address aligned to the vector's size) and FenceNonTemporalStores, Set,
-// Add, Sub, And, Or, ShiftLeft<n>, ShiftRight<n> (logical), PrefixSum (lane i:
+// Add, Sub, And, Or, ShiftLeft<n>, ShiftRight<n> (logical), ShiftRightArithmetic<n>
+// (the sign bit shifted in), PrefixSum (lane i:
 // the sum of lanes 0 .. i), BroadcastLast, Expand (lanes from .. to − 1 loaded in
 // turn from consecutive words, the others kept: see ExpandByCopy below),
 // MultiplyHigh16 (of 16-bit halves, unsigned), and in single precision F (kCount
@@ -40,10 +41,14 @@ typename Lanes::V BlueAndRed(typename Lanes::V pixels) {
 // differences added to the window sum before the block gives the block's window
 // sums; its last lane is the window sum before the next block.
 template <typename Lanes>
-typename Lanes::V AdvanceWindow(typename Lanes::V& before, typename Lanes::V differences) {
-  const typename Lanes::V sums = Lanes::Add(before, Lanes::PrefixSum(differences));
+typename Lanes::V AdvanceWindowByPrefix(typename Lanes::V& before, typename Lanes::V prefixSums) {
+  const typename Lanes::V sums = Lanes::Add(before, prefixSums);
   before = Lanes::BroadcastLast(sums);
   return sums;
+}
+template <typename Lanes>
+typename Lanes::V AdvanceWindow(typename Lanes::V& before, typename Lanes::V differences) {
+  return AdvanceWindowByPrefix<Lanes>(before, Lanes::PrefixSum(differences));
 }
 
 int32_t Smaller(int32_t a, int32_t b) { return a < b ? a : b; }
