@@ -99,6 +99,7 @@ struct ChannelSums {
     const V greenDifferences =
         Lanes::template ShiftRightArithmetic<8>(Lanes::Sub(Lanes::Sub(entering, leaving), blueAndRedDifferences));
     const V blueAndRedPrefixSums = Lanes::PrefixSum(blueAndRedDifferences);
+    // Blue's: the low half with its sign; red's: what is left, shifted down.
     const V bluePrefixSums =
         Lanes::template ShiftRightArithmetic<16>(Lanes::template ShiftLeft<16>(blueAndRedPrefixSums));
     const V redPrefixSums = Lanes::template ShiftRightArithmetic<16>(Lanes::Sub(blueAndRedPrefixSums, bluePrefixSums));

@@ -7,9 +7,9 @@
 // lanes at any address, StoreNonTemporal (a non-temporal store, past the caches,
 // to an address aligned to the vector's size) and FenceNonTemporalStores, Set,
 // Add, Sub, And, Or, ShiftLeft<n>, ShiftRight<n> (logical), ShiftRightArithmetic<n>
-// (the sign bit shifted in), PrefixSum (lane i:
-// the sum of lanes 0 .. i), BroadcastLast, Expand (lanes from .. to − 1 loaded in
-// turn from consecutive words, the others kept: see ExpandByCopy below),
+// (the sign bit shifted in), PrefixSum (lane i: the sum of lanes 0 .. i),
+// BroadcastLast, Expand (lanes from .. to − 1 loaded in turn from consecutive
+// words, the others kept: see ExpandByCopy below),
 // MultiplyHigh16 (of 16-bit halves, unsigned), and in single precision F (kCount
 // float lanes), SetFloat, ToFloat, MultiplyFloat and TruncateToInt.
 //
@@ -39,7 +39,8 @@ typename Lanes::V BlueAndRed(typename Lanes::V pixels) {
 // With W(x) the window sum of pixel x: W(x) = W(x − 1) + averages[clamp(x + r)]
 // − averages[clamp(x − r − 1)]. For a block of pixels, the prefix sum of those
 // differences added to the window sum before the block gives the block's window
-// sums; its last lane is the window sum before the next block.
+// sums; its last lane is the window sum before the next block. AdvanceWindow
+// makes the prefix sums; AdvanceWindowByPrefix takes them made.
 template <typename Lanes>
 typename Lanes::V AdvanceWindowByPrefix(typename Lanes::V& before, typename Lanes::V prefixSums) {
   const typename Lanes::V sums = Lanes::Add(before, prefixSums);
