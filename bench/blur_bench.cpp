@@ -3,7 +3,8 @@
 // writes the output at least once) and, in the native build, OpenCV's cv::blur on
 // the same picture (8-bit four-channel, replicated borders, one thread).
 //
-//   blur_bench [--reps N] [--save FILE] [--compare FILE] [--path NAME] [--quick] [--width W] [--radius R]
+//   blur_bench [--reps N] [--save FILE] [--compare FILE] [--path NAME] [--quick] [--width W] [--size WxH]
+//              [--radius R] [--blocks heap|page|step:N|at:O1,O2,...]
 //
 // Time is the thread's own processor time (user and kernel), so that time spent
 // waiting for a shared core is not counted. Every figure is the fastest of N timed
@@ -14,7 +15,14 @@
 // a file (from the native build) and adds a column: this build's time divided by
 // that one. --path runs the engine on one instruction-set path instead of the one
 // it chooses. --quick: 640 × 480 only; --width W: the size of that width only;
+// --size WxH: a picture of that size only (say, rows as wide as 4096 × 4096's
+// that fit in the caches);
 // --radius R: that radius only (any r >= 1, beside the usual 1, 5, 50 and 500).
+// --blocks (native build only) places the engine's five scratch blocks: from the
+// C heap as the Win32 stand-in does (heap, the default), each at a page boundary
+// (page), the k-th block of a call k × N bytes past one (step:N), or the k-th
+// Ok bytes past one (at:O1,O2,...; in the order requested: the DivisionTable,
+// the red, green and blue ColumnSums, RowScratch).
 //
 // Before anything else the engine does in the process, the first call is timed
 // alone: 640 × 480 at r = 5, bitmap form, on the wall clock (one call is far
@@ -37,6 +45,10 @@
 
 #include "blur/box_blur.h"
 #include "blur/box_blur_paths.h"
+
+#if !defined(_WIN32)
+#include "bench/block_placement.h"
+#endif
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -226,6 +238,7 @@ int main(int argc, char** argv) {
   const char* compareFile = nullptr;
   bool quick = false;
   int32_t onlyWidth = 0;
+  std::vector<PictureSize> sizes(std::begin(kSizes), std::end(kSizes));
   std::vector<int32_t> radii(std::begin(kRadii), std::end(kRadii));
   BlurPath chosenPath{};
   const BlurPath* path = nullptr;
@@ -243,16 +256,48 @@ int main(int argc, char** argv) {
         return 2;
       }
       path = &chosenPath;
+    } else if (arg == "--size" && i + 1 < argc) {
+      PictureSize size{};
+      if (std::sscanf(argv[++i], "%dx%d", &size.width, &size.height) != 2 || size.width < 1 || size.height < 1) {
+        std::fprintf(stderr, "--size: WxH\n");
+        return 2;
+      }
+      sizes = {size};
     } else if (arg == "--quick") {
       quick = true;
     } else if (arg == "--width" && i + 1 < argc) {
       onlyWidth = std::atoi(argv[++i]);
     } else if (arg == "--radius" && i + 1 < argc) {
       radii = {std::max(1, std::atoi(argv[++i]))};
+#if !defined(_WIN32)
+    } else if (arg == "--blocks" && i + 1 < argc) {
+      const std::string blocks = argv[++i];
+      BlockPlacement placement;
+      if (blocks == "page") {
+        placement.fromPageBoundaries = true;
+      } else if (blocks.rfind("step:", 0) == 0) {
+        placement.fromPageBoundaries = true;
+        placement.step = static_cast<size_t>(std::atoi(blocks.c_str() + 5));
+      } else if (blocks.rfind("at:", 0) == 0) {
+        placement.fromPageBoundaries = true;
+        const char* offset = blocks.c_str() + 3;
+        while (*offset != '\0') {
+          char* end = nullptr;
+          placement.offsets.push_back(static_cast<size_t>(std::strtoul(offset, &end, 10)));
+          if (end == offset || (*end != ',' && *end != '\0')) break;
+          offset = *end == ',' ? end + 1 : end;
+        }
+      } else if (blocks != "heap") {
+        std::fprintf(stderr, "--blocks: heap, page, step:N or at:O1,O2,...\n");
+        return 2;
+      }
+      PlaceBlocks(placement);
+#endif
     } else {
       std::fprintf(
           stderr,
-          "usage: %s [--reps N] [--save FILE] [--compare FILE] [--path NAME] [--quick] [--width W] [--radius R]\n",
+          "usage: %s [--reps N] [--save FILE] [--compare FILE] [--path NAME] [--quick] [--width W] [--size WxH] "
+          "[--radius R] [--blocks heap|page|step:N|at:O1,O2,...]\n",
           argv[0]);
       return 2;
     }
@@ -271,7 +316,7 @@ int main(int argc, char** argv) {
               firstCall.first * 1e6, kLaterCalls, firstCall.laterMedian * 1e6, firstCall.first / firstCall.laterMedian);
   std::printf("%-11s %6s %-9s %9s %9s %9s %9s %9s%s\n", "size", "radius", "form", "engine", "OpenCV", "copy", "÷OpenCV",
               "÷copy", compareFile != nullptr ? "  time÷native" : "");
-  for (const PictureSize size : kSizes) {
+  for (const PictureSize size : sizes) {
     if (quick && size.width != 640) continue;
     if (onlyWidth != 0 && size.width != onlyWidth) continue;
     Pictures p(size);

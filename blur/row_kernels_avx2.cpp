@@ -30,6 +30,10 @@ struct Avx2Lanes {
   static V ShiftRight(V a) {
     return _mm256_srli_epi32(a, kBits);
   }
+  template <int kBits>
+  static V ShiftRightArithmetic(V a) {
+    return _mm256_srai_epi32(a, kBits);
+  }
   static V PrefixSum(V a) {
     // Within each half of four lanes, then the low half's total carried into the high half.
     a = _mm256_add_epi32(a, _mm256_slli_si256(a, 4));

@@ -38,6 +38,10 @@ struct Avx512Lanes {
   static V ShiftRight(V a) {
     return _mm512_srli_epi32(a, kBits);
   }
+  template <int kBits>
+  static V ShiftRightArithmetic(V a) {
+    return _mm512_srai_epi32(a, kBits);
+  }
   static V PrefixSum(V a) {
     // Lane i gets lane i − k added, for k = 1, 2, 4, 8 (zeros shifted in below).
     const V zero = _mm512_setzero_si512();

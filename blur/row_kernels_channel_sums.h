@@ -88,13 +88,24 @@ struct ChannelSums {
             Lanes::Set(WindowSumBeforeTheRow<Lanes, 8>(averages, width, r, 0xFF)),
             Lanes::Set(WindowSumBeforeTheRow<Lanes, 0>(averages, width, r, 0xFF))};
   }
+  // A window moves by the differences of the averages entering and leaving it,
+  // each in −255 .. 255, and a block's prefix sums of them lie in −4080 .. 4080:
+  // blue's and red's fit the 16-bit halves of one word (which holds blue + 2^16 ×
+  // red modulo 2^32, whatever the borrows), so one prefix sum serves both, and
+  // two do the work of three. Row averages have fourth byte 0, so the difference
+  // of two pixel words less that of their blue and red is 256 times green's.
   [[gnu::always_inline]] static V Horizontal(Window& window, V entering, V leaving, const Division& division) {
-    const V red =
-        AdvanceWindow<Lanes>(window.red, Lanes::Sub(Channel<Lanes, 16>(entering), Channel<Lanes, 16>(leaving)));
-    const V green =
-        AdvanceWindow<Lanes>(window.green, Lanes::Sub(Channel<Lanes, 8>(entering), Channel<Lanes, 8>(leaving)));
-    const V blue =
-        AdvanceWindow<Lanes>(window.blue, Lanes::Sub(Channel<Lanes, 0>(entering), Channel<Lanes, 0>(leaving)));
+    const V blueAndRedDifferences = Lanes::Sub(BlueAndRed<Lanes>(entering), BlueAndRed<Lanes>(leaving));
+    const V greenDifferences =
+        Lanes::template ShiftRightArithmetic<8>(Lanes::Sub(Lanes::Sub(entering, leaving), blueAndRedDifferences));
+    const V blueAndRedPrefixSums = Lanes::PrefixSum(blueAndRedDifferences);
+    // Blue's: the low half with its sign; red's: what is left, shifted down.
+    const V bluePrefixSums =
+        Lanes::template ShiftRightArithmetic<16>(Lanes::template ShiftLeft<16>(blueAndRedPrefixSums));
+    const V redPrefixSums = Lanes::template ShiftRightArithmetic<16>(Lanes::Sub(blueAndRedPrefixSums, bluePrefixSums));
+    const V red = AdvanceWindowByPrefix<Lanes>(window.red, redPrefixSums);
+    const V green = AdvanceWindow<Lanes>(window.green, greenDifferences);
+    const V blue = AdvanceWindowByPrefix<Lanes>(window.blue, bluePrefixSums);
     return Averages(red, green, blue, division);
   }
 

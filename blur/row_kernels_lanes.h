@@ -6,9 +6,10 @@
 // A Lanes type provides: V (kCount 32-bit integer lanes), Load/Store of kCount
 // lanes at any address, StoreNonTemporal (a non-temporal store, past the caches,
 // to an address aligned to the vector's size) and FenceNonTemporalStores, Set,
-// Add, Sub, And, Or, ShiftLeft<n>, ShiftRight<n> (logical), PrefixSum (lane i:
-// the sum of lanes 0 .. i), BroadcastLast, Expand (lanes from .. to − 1 loaded in
-// turn from consecutive words, the others kept: see ExpandByCopy below),
+// Add, Sub, And, Or, ShiftLeft<n>, ShiftRight<n> (logical), ShiftRightArithmetic<n>
+// (the sign bit shifted in), PrefixSum (lane i: the sum of lanes 0 .. i),
+// BroadcastLast, Expand (lanes from .. to − 1 loaded in turn from consecutive
+// words, the others kept: see ExpandByCopy below),
 // MultiplyHigh16 (of 16-bit halves, unsigned), and in single precision F (kCount
 // float lanes), SetFloat, ToFloat, MultiplyFloat and TruncateToInt.
 //
@@ -38,12 +39,17 @@ typename Lanes::V BlueAndRed(typename Lanes::V pixels) {
 // With W(x) the window sum of pixel x: W(x) = W(x − 1) + averages[clamp(x + r)]
 // − averages[clamp(x − r − 1)]. For a block of pixels, the prefix sum of those
 // differences added to the window sum before the block gives the block's window
-// sums; its last lane is the window sum before the next block.
+// sums; its last lane is the window sum before the next block. AdvanceWindow
+// makes the prefix sums; AdvanceWindowByPrefix takes them made.
 template <typename Lanes>
-typename Lanes::V AdvanceWindow(typename Lanes::V& before, typename Lanes::V differences) {
-  const typename Lanes::V sums = Lanes::Add(before, Lanes::PrefixSum(differences));
+typename Lanes::V AdvanceWindowByPrefix(typename Lanes::V& before, typename Lanes::V prefixSums) {
+  const typename Lanes::V sums = Lanes::Add(before, prefixSums);
   before = Lanes::BroadcastLast(sums);
   return sums;
+}
+template <typename Lanes>
+typename Lanes::V AdvanceWindow(typename Lanes::V& before, typename Lanes::V differences) {
+  return AdvanceWindowByPrefix<Lanes>(before, Lanes::PrefixSum(differences));
 }
 
 int32_t Smaller(int32_t a, int32_t b) { return a < b ? a : b; }

@@ -30,6 +30,10 @@ struct Sse2Lanes {
   static V ShiftRight(V a) {
     return _mm_srli_epi32(a, kBits);
   }
+  template <int kBits>
+  static V ShiftRightArithmetic(V a) {
+    return _mm_srai_epi32(a, kBits);
+  }
   static V PrefixSum(V a) {
     a = _mm_add_epi32(a, _mm_slli_si128(a, 4));
     return _mm_add_epi32(a, _mm_slli_si128(a, 8));
