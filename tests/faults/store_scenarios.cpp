@@ -21,6 +21,7 @@ using simhost::MemberValue;
 using storetest::Behaviour;
 using storetest::ExpectedClass;
 using storetest::ExpectedMethod;
+using storetest::ExpectNewEmptyObjectArray;
 
 const std::optional<const void*> kNilResult = static_cast<const void*>(nullptr);
 const MemberValue kNil = static_cast<const void*>(nullptr);
@@ -84,11 +85,7 @@ void ExpectInertResult(ScenarioRun& run, const ExpectedMethod& m, const std::opt
         EXPECT_TRUE(run.Touches("RuntimeArrayCreateSingleDimBoundedArray")) << "nil array from a willing host";
         break;
       }
-      const auto shape = simhost::ArrayShapeOf(*array);
-      ASSERT_TRUE(shape.has_value());
-      EXPECT_EQ(shape->elementType, 4);
-      EXPECT_EQ(shape->upperBound, -1);
-      EXPECT_EQ(simhost::References(*array), 1) << "the result's one reference goes to the host";
+      ExpectNewEmptyObjectArray(*array);
       run.Own(*array);
       break;
     }

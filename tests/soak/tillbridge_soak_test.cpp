@@ -34,6 +34,7 @@ using simhost::MemberResult;
 using simhost::MemberValue;
 using storetest::Behaviour;
 using storetest::ExpectedMethod;
+using storetest::ExpectNewEmptyObjectArray;
 
 struct Member {
   std::string owner;
@@ -86,11 +87,7 @@ void ExpectInert(const ExpectedMethod& m, const std::optional<MemberResult>& res
         EXPECT_TRUE(faulted) << "nil array from a willing host";
         break;
       }
-      const std::optional<simhost::ArrayShape> shape = simhost::ArrayShapeOf(*array);
-      ASSERT_TRUE(shape.has_value());
-      EXPECT_EQ(shape->elementType, 4);
-      EXPECT_EQ(shape->upperBound, -1);
-      EXPECT_EQ(simhost::References(*array), 1);
+      ExpectNewEmptyObjectArray(*array);
       made.push_back(*array);
       break;
     }

@@ -20,6 +20,7 @@ using simhost::MemberResult;
 using simhost::MemberValue;
 using storetest::Behaviour;
 using storetest::ExpectedMethod;
+using storetest::ExpectNewEmptyObjectArray;
 using storetest::StoreHost;
 
 const MemberValue kNil = static_cast<const void*>(nullptr);
@@ -42,11 +43,7 @@ class InertMembers : public StoreHost {
         const auto array = simhost::ReferenceResult(result);
         ASSERT_TRUE(array.has_value());
         ASSERT_NE(*array, nullptr);
-        const auto shape = simhost::ArrayShapeOf(*array);
-        ASSERT_TRUE(shape.has_value());
-        EXPECT_EQ(shape->elementType, 4);
-        EXPECT_EQ(shape->upperBound, -1);
-        EXPECT_EQ(simhost::References(*array), 1) << "the one reference goes to the host with the result";
+        ExpectNewEmptyObjectArray(*array);
         Own(static_cast<HostObject>(const_cast<void*>(*array)));
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0].entry, "RuntimeArrayCreateSingleDimBoundedArray");
@@ -133,10 +130,7 @@ TEST_F(InertMembers, TransactionsIsANewEmptyArrayOnEveryCall) {
     Own(static_cast<HostObject>(const_cast<void*>(*array)));
     for (const void* earlier : arrays) EXPECT_NE(*array, earlier);
     arrays.push_back(*array);
-    const auto shape = simhost::ArrayShapeOf(*array);
-    ASSERT_TRUE(shape.has_value());
-    EXPECT_EQ(shape->elementType, 4);
-    EXPECT_EQ(shape->upperBound, -1);
+    ExpectNewEmptyObjectArray(*array);
   }
   EXPECT_EQ(simhost::CallsOf("RuntimeArrayCreateSingleDimBoundedArray").size(), 3u);
 }

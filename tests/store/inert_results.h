@@ -1,7 +1,8 @@
 // The value a Tillbridge member's behaviour gives back, checked alike by the
 // member tests, the fault scenarios and the soak. The one behaviour that makes
-// something (NewEmptyObjectArray) is judged by each caller, whose rules for it
-// differ (a refusing host may leave it nil).
+// something (NewEmptyObjectArray) is judged by each caller, whose rules for a nil
+// array differ (a refusing host may leave it nil); the array itself is checked
+// by ExpectNewEmptyObjectArray.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <optional>
 
 #include "expected_declarations.h"
+#include "simhost/host.h"
 #include "simhost/members.h"
 
 namespace storetest {
@@ -45,6 +47,16 @@ inline void ExpectInertValue(Behaviour behaviour, const std::optional<simhost::M
       ADD_FAILURE() << "the array member is judged by its caller";
       break;
   }
+}
+
+// An array as the array member makes it: of objects (element type 4), empty
+// (upper bound -1), its one reference the caller's.
+inline void ExpectNewEmptyObjectArray(const void* array) {
+  const std::optional<simhost::ArrayShape> shape = simhost::ArrayShapeOf(array);
+  ASSERT_TRUE(shape.has_value()) << "not an array of the host's";
+  EXPECT_EQ(shape->elementType, 4);
+  EXPECT_EQ(shape->upperBound, -1);
+  EXPECT_EQ(simhost::References(array), 1) << "the result's one reference goes to the host";
 }
 
 }  // namespace storetest

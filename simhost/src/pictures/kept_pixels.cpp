@@ -33,11 +33,6 @@ bool Holds(const Picture& kept) {
   return kept.bitmap.dib != nullptr || kept.bitmap.bits != nullptr || !kept.rows.empty();
 }
 
-void FreePixels(Picture& picture) {
-  DestroyBitmapRows(&picture.bitmap);
-  picture.rows.clear();
-}
-
 // Sets count 32-bit words to 0. Wine's 32-bit memset stores four bytes an
 // instruction, which made clearing a 640 × 480 picture a third of a blur's time;
 // the string store (rep stosd) clears at the processor's full store width.

@@ -119,6 +119,9 @@ void WritePixel(Picture& picture, int32_t x, int32_t y, uint32_t pixel);
 // Rows of the row-table form for a picture of that size, every word 0.
 TableRows MakeTableRows(int32_t width, int32_t height);
 
+// Frees the picture's pixels in whichever form they are kept.
+void FreePixels(Picture& picture);
+
 // Keeps the picture's pixels in form (and natively with bitmap rows padded by
 // padding bytes), carrying its pixels over when it was kept otherwise.
 void LayOut(Picture& picture, PictureForm form, int32_t padding);

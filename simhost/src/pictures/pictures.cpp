@@ -195,11 +195,6 @@ void FillDescription(Picture* picture, Description* description) {
   *description = filled;
 }
 
-void ReleasePixels(Picture* picture) {
-  DestroyBitmapRows(&picture->bitmap);
-  picture->rows.clear();
-}
-
 HostObject NewPictureRecord(int32_t width, int32_t height, int32_t depth) {
   if (width < 0 || height < 0 || (depth != 32 && depth != 24)) return nullptr;
   auto picture = std::make_unique<Picture>();
@@ -225,7 +220,8 @@ HostObject NewPictureRecord(int32_t width, int32_t height, int32_t depth) {
     }
     // The ledger asks later only whether it was left stale; the pixels go now, as
     // a host's would, so that a plug-in touching them after the release is caught
-    // and repeated calls reuse the memory instead of touching new pages.
+    // natively, and the next picture of their size reuses the memory instead of
+    // touching new pages (under Wine it is kept for that: kept_pixels.cpp).
     stored->staleKept = CacheStale(*stored);
     stored->describedSinceClean = false;
     KeepOrFreePixels(*stored);
@@ -350,7 +346,7 @@ void ResetPictures() {
   for (auto& entry : pictures::State().pictures) {
     Picture& picture = *entry.second;
     if (picture.openLocks > 0) pictures::EndLockedForm(&picture);
-    pictures::ReleasePixels(&picture);
+    pictures::FreePixels(picture);
   }
   pictures::FreeKeptPixels();
   pictures::State() = pictures::PictureState{};

@@ -48,6 +48,11 @@ TableRows MakeTableRows(int32_t width, int32_t height) {
   return rows;
 }
 
+void FreePixels(Picture& picture) {
+  DestroyBitmapRows(&picture.bitmap);
+  picture.rows.clear();
+}
+
 void LayOut(Picture& picture, PictureForm form, int32_t padding) {
   if (picture.form == form && (form == PictureForm::RowTable || picture.bitmap.padding == padding)) return;
   Picture laidOut;
