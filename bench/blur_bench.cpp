@@ -1,7 +1,9 @@
 // Throughput of the box blur engine in megapixels per second, measured in one run
 // beside a plain copy of the same picture (the bound: a blur reads the source and
-// writes the output at least once) and, in the native build, OpenCV's cv::blur on
-// the same picture (8-bit four-channel, replicated borders, one thread).
+// writes the output at least once), a copy with non-temporal stores (the bound on
+// pictures of 16 MB and more, which the engine writes that way) and, in the native
+// build, OpenCV's cv::blur on the same picture (8-bit four-channel, replicated
+// borders, one thread).
 //
 //   blur_bench [--reps N] [--save FILE] [--compare FILE] [--path NAME] [--quick] [--width W] [--size WxH]
 //              [--radius R] [--blocks heap|page|step:N|at:O1,O2,...]
@@ -54,6 +56,10 @@
 #include <windows.h>
 #else
 #include <time.h>
+#endif
+
+#if defined(__i386__) || defined(__x86_64__)
+#include <emmintrin.h>
 #endif
 
 #if KWZ_BENCH_OPENCV
@@ -126,6 +132,29 @@ double SecondsPerCall(int reps, Operation operation) {
   }
   return *std::min_element(seconds.begin(), seconds.end());
 }
+
+// A copy with non-temporal stores, past the caches, as the engine writes pictures
+// of 16 MB and more: the bound for those, since memcpy need not write that way (on
+// a machine whose last-level cache it reads as large, glibc keeps to ordinary
+// stores far beyond 16 MB). 16 bytes a store, from 16-byte aligned pixels; the
+// bytes past the last whole 16 go through memcpy. Zero where the processor has no
+// SSE2.
+#if defined(__i386__) || defined(__x86_64__)
+[[gnu::target("sse2")]] void StreamCopySse2(void* to, const void* from, size_t bytes) {
+  auto* out = static_cast<__m128i*>(to);
+  const auto* in = static_cast<const __m128i*>(from);
+  const size_t vectors = bytes / 16;
+  for (size_t i = 0; i < vectors; ++i) _mm_stream_si128(out + i, _mm_load_si128(in + i));
+  _mm_sfence();
+  std::memcpy(static_cast<uint8_t*>(to) + 16 * vectors, static_cast<const uint8_t*>(from) + 16 * vectors,
+              bytes - 16 * vectors);
+}
+bool CanStreamCopy() { return __builtin_cpu_supports("sse2"); }
+void StreamCopy(void* to, const void* from, size_t bytes) { StreamCopySse2(to, from, bytes); }
+#else
+bool CanStreamCopy() { return false; }
+void StreamCopy(void*, const void*, size_t) {}
+#endif
 
 // Pixels starting on a 64-byte boundary, as a DIB section's do (page-aligned).
 struct AlignedPixels {
@@ -314,8 +343,8 @@ int main(int argc, char** argv) {
               BlurPathName(path != nullptr ? *path : BestBlurPath()), reps);
   std::printf("first call, 640x480 r = 5 bitmap: %.0f µs; median of the %d later calls: %.0f µs; first ÷ median %.2f\n",
               firstCall.first * 1e6, kLaterCalls, firstCall.laterMedian * 1e6, firstCall.first / firstCall.laterMedian);
-  std::printf("%-11s %6s %-9s %9s %9s %9s %9s %9s%s\n", "size", "radius", "form", "engine", "OpenCV", "copy", "÷OpenCV",
-              "÷copy", compareFile != nullptr ? "  time÷native" : "");
+  std::printf("%-11s %6s %-9s %9s %9s %9s %9s %9s %9s %9s%s\n", "size", "radius", "form", "engine", "OpenCV", "copy",
+              "stream", "÷OpenCV", "÷copy", "÷stream", compareFile != nullptr ? "  time÷native" : "");
   for (const PictureSize size : sizes) {
     if (quick && size.width != 640) continue;
     if (onlyWidth != 0 && size.width != onlyWidth) continue;
@@ -323,6 +352,12 @@ int main(int argc, char** argv) {
     const double megapixels = static_cast<double>(size.width) * static_cast<double>(size.height) / 1e6;
     const size_t bytes = p.pixels * sizeof(uint32_t);
     const double copy = megapixels / SecondsPerCall(reps, [&] { std::memcpy(p.output.data, p.source.data, bytes); });
+    const double stream =
+        CanStreamCopy() ? megapixels / SecondsPerCall(reps, [&] { StreamCopy(p.output.data, p.source.data, bytes); })
+                        : 0.0;
+    char streamColumn[32] = "-";
+    char versusStream[32] = "-";
+    if (stream > 0.0) std::snprintf(streamColumn, sizeof streamColumn, "%.0f", stream);
     for (const int32_t r : radii) {
       double opencv = 0.0;
 #if KWZ_BENCH_OPENCV
@@ -347,8 +382,9 @@ int main(int argc, char** argv) {
         std::string versusNative;
         const auto found = native.find(key);
         if (found != native.end()) versusNative = "  " + std::to_string(seconds / found->second).substr(0, 4);
-        std::printf("%4dx%-6d %6d %-9s %9.0f %9s %9.0f %9s %9.2f%s\n", size.width, size.height, r, form, engine,
-                    opencvColumn, copy, versusOpencv, engine / copy, versusNative.c_str());
+        if (stream > 0.0) std::snprintf(versusStream, sizeof versusStream, "%.2f", engine / stream);
+        std::printf("%4dx%-6d %6d %-9s %9.0f %9s %9.0f %9s %9s %9.2f %9s%s\n", size.width, size.height, r, form, engine,
+                    opencvColumn, copy, streamColumn, versusOpencv, engine / copy, versusStream, versusNative.c_str());
         std::fflush(stdout);
         if (save != nullptr) std::fprintf(save, "%s %.9g\n", key.c_str(), seconds);
       }
