@@ -134,9 +134,9 @@ double SecondsPerCall(int reps, Operation operation) {
 }
 
 // A copy with non-temporal stores, past the caches, as the engine writes pictures
-// of 16 MB and more: the bound for those, since memcpy need not write that way (on
-// a machine whose last-level cache it reads as large, glibc keeps to ordinary
-// stores far beyond 16 MB). 16 bytes a store, from 16-byte aligned pixels; the
+// of 16 MB and more: the bound for those, since memcpy need not write that way
+// (glibc's does only above a size it derives from the last-level cache: 190 MB on
+// a machine that reports a 480 MB one). 16 bytes a store, from 16-byte aligned pixels; the
 // bytes past the last whole 16 go through memcpy. Zero where the processor has no
 // SSE2.
 #if defined(__i386__) || defined(__x86_64__)
