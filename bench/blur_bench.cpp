@@ -136,11 +136,12 @@ double SecondsPerCall(int reps, Operation operation) {
 // A copy with non-temporal stores, past the caches, as the engine writes pictures
 // of 16 MB and more: the bound for those, since memcpy need not write that way
 // (glibc's does only above a size it derives from the last-level cache: 190 MB on
-// a machine that reports a 480 MB one). 16 bytes a store, from 16-byte aligned pixels; the
-// bytes past the last whole 16 go through memcpy. Zero where the processor has no
-// SSE2.
+// a machine that reports a 480 MB one). 16 bytes a store, from 16-byte aligned
+// pixels; the bytes past the last whole 16 go through memcpy. Measured only where
+// the processor has SSE2.
 #if defined(__i386__) || defined(__x86_64__)
-[[gnu::target("sse2")]] void StreamCopySse2(void* to, const void* from, size_t bytes) {
+#define KWZ_BENCH_STREAM_COPY 1
+[[gnu::target("sse2")]] void StreamCopy(void* to, const void* from, size_t bytes) {
   auto* out = static_cast<__m128i*>(to);
   const auto* in = static_cast<const __m128i*>(from);
   const size_t vectors = bytes / 16;
@@ -149,12 +150,16 @@ double SecondsPerCall(int reps, Operation operation) {
   std::memcpy(static_cast<uint8_t*>(to) + 16 * vectors, static_cast<const uint8_t*>(from) + 16 * vectors,
               bytes - 16 * vectors);
 }
-bool CanStreamCopy() { return __builtin_cpu_supports("sse2"); }
-void StreamCopy(void* to, const void* from, size_t bytes) { StreamCopySse2(to, from, bytes); }
-#else
-bool CanStreamCopy() { return false; }
-void StreamCopy(void*, const void*, size_t) {}
 #endif
+
+// A table cell: value with that many decimals, or "-" where there is no value (0:
+// not measured).
+std::string Cell(double value, int decimals) {
+  if (value <= 0.0) return "-";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
 
 // Pixels starting on a 64-byte boundary, as a DIB section's do (page-aligned).
 struct AlignedPixels {
@@ -352,12 +357,12 @@ int main(int argc, char** argv) {
     const double megapixels = static_cast<double>(size.width) * static_cast<double>(size.height) / 1e6;
     const size_t bytes = p.pixels * sizeof(uint32_t);
     const double copy = megapixels / SecondsPerCall(reps, [&] { std::memcpy(p.output.data, p.source.data, bytes); });
-    const double stream =
-        CanStreamCopy() ? megapixels / SecondsPerCall(reps, [&] { StreamCopy(p.output.data, p.source.data, bytes); })
-                        : 0.0;
-    char streamColumn[32] = "-";
-    char versusStream[32] = "-";
-    if (stream > 0.0) std::snprintf(streamColumn, sizeof streamColumn, "%.0f", stream);
+    double stream = 0.0;
+#if KWZ_BENCH_STREAM_COPY
+    if (__builtin_cpu_supports("sse2")) {
+      stream = megapixels / SecondsPerCall(reps, [&] { StreamCopy(p.output.data, p.source.data, bytes); });
+    }
+#endif
     for (const int32_t r : radii) {
       double opencv = 0.0;
 #if KWZ_BENCH_OPENCV
@@ -373,18 +378,13 @@ int main(int argc, char** argv) {
             SecondsPerCall(reps, [&] { bitmap ? BlurBitmap(p, r, path) : BlurRowTable(p, r, path); });
         const double engine = megapixels / seconds;
         const std::string key = Key(size, r, bitmap ? "bitmap" : "rowtable");
-        char versusOpencv[32] = "-";
-        char opencvColumn[32] = "-";
-        if (opencv > 0.0) {
-          std::snprintf(versusOpencv, sizeof versusOpencv, "%.2f", engine / opencv);
-          std::snprintf(opencvColumn, sizeof opencvColumn, "%.0f", opencv);
-        }
         std::string versusNative;
         const auto found = native.find(key);
         if (found != native.end()) versusNative = "  " + std::to_string(seconds / found->second).substr(0, 4);
-        if (stream > 0.0) std::snprintf(versusStream, sizeof versusStream, "%.2f", engine / stream);
         std::printf("%4dx%-6d %6d %-9s %9.0f %9s %9.0f %9s %9s %9.2f %9s%s\n", size.width, size.height, r, form, engine,
-                    opencvColumn, copy, streamColumn, versusOpencv, engine / copy, versusStream, versusNative.c_str());
+                    Cell(opencv, 0).c_str(), copy, Cell(stream, 0).c_str(),
+                    Cell(opencv > 0.0 ? engine / opencv : 0.0, 2).c_str(), engine / copy,
+                    Cell(stream > 0.0 ? engine / stream : 0.0, 2).c_str(), versusNative.c_str());
         std::fflush(stdout);
         if (save != nullptr) std::fprintf(save, "%s %.9g\n", key.c_str(), seconds);
       }
