@@ -12,9 +12,9 @@
 #include <io.h>
 #endif
 
-#include "command_line.h"
-#include "commands.h"
-#include "errors.h"
+#include "common/command_line.h"
+#include "common/commands.h"
+#include "common/errors.h"
 
 namespace plughost {
 namespace {

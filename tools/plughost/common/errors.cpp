@@ -1,5 +1,5 @@
 // Raising the tool's failures.
-#include "errors.h"
+#include "common/errors.h"
 
 namespace plughost {
 

@@ -1,10 +1,10 @@
 // --repeat and the time lines.
-#include "call_timing.h"
+#include "call/call_timing.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "errors.h"
+#include "common/errors.h"
 
 namespace plughost {
 

@@ -1,10 +1,10 @@
 // Member lookup over the registrations the simulated host captured, and the
 // suggestions for a name that matches nothing.
-#include "member_lookup.h"
+#include "call/member_lookup.h"
 
 #include <algorithm>
 
-#include "errors.h"
+#include "common/errors.h"
 #include "frame/host_abi.h"
 
 namespace plughost {

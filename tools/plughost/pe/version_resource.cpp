@@ -2,7 +2,7 @@
 // Windows (the strings of the first translation the file lists); elsewhere our
 // PE reader (the strings of the first string table, which is the same table in
 // every file that lists one translation).
-#include "version_resource.h"
+#include "pe/version_resource.h"
 
 #include <algorithm>
 
@@ -12,7 +12,7 @@
 #include <cwchar>
 #include <vector>
 #else
-#include "file_io.h"
+#include "common/file_io.h"
 #endif
 
 namespace plughost {

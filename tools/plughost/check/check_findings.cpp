@@ -1,12 +1,12 @@
 // The checks, record by record, list by list.
-#include "check_findings.h"
+#include "check/check_findings.h"
 
 #include <map>
 
 #include "simhost/declarations.h"
-#include "file_io.h"
+#include "common/file_io.h"
 #include "frame/host_abi.h"
-#include "pe_exports.h"
+#include "pe/pe_exports.h"
 
 namespace plughost {
 namespace {

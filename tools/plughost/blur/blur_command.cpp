@@ -3,12 +3,12 @@
 #include <chrono>
 #include <iostream>
 
-#include "call_timing.h"
-#include "commands.h"
-#include "errors.h"
-#include "image_io.h"
-#include "inspect_report.h"
-#include "plugin_session.h"
+#include "call/call_timing.h"
+#include "common/commands.h"
+#include "common/errors.h"
+#include "images/image_io.h"
+#include "inspect/inspect_report.h"
+#include "common/plugin_session.h"
 #include "simhost/host.h"
 #include "simhost/pictures.h"
 

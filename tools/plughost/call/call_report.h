@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "call_values.h"
+#include "call/call_values.h"
 #include "simhost/host.h"
 #include "simhost/members.h"
 

@@ -1,11 +1,11 @@
 // Parsing the command line against the table of commands, and the help texts.
-#include "command_line.h"
+#include "common/command_line.h"
 
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
 
-#include "errors.h"
+#include "common/errors.h"
 
 namespace plughost {
 namespace {

@@ -1,5 +1,5 @@
 // JSON string literals.
-#include "json_writer.h"
+#include "common/json_writer.h"
 
 #include <cstdio>
 

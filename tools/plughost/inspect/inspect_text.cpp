@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "frame/host_abi.h"
-#include "inspect_report.h"
+#include "inspect/inspect_report.h"
 
 namespace plughost {
 namespace {

@@ -1,7 +1,7 @@
 // Reading a PE image's headers, export and import tables and version resource from
 // its bytes. Every offset is checked against the file before it is read: a
 // truncated or corrupt file gives no answer rather than a wrong one.
-#include "pe_file.h"
+#include "pe/pe_file.h"
 
 #include <cstring>
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "pe_file.h"
+#include "pe/pe_file.h"
 
 namespace plughost {
 

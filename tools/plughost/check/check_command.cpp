@@ -3,11 +3,11 @@
 // when there is an error.
 #include <iostream>
 
-#include "check_findings.h"
-#include "commands.h"
-#include "errors.h"
-#include "json_writer.h"
-#include "plugin_session.h"
+#include "check/check_findings.h"
+#include "common/commands.h"
+#include "common/errors.h"
+#include "common/json_writer.h"
+#include "common/plugin_session.h"
 #include "simhost/host.h"
 
 namespace plughost {

@@ -10,8 +10,8 @@
 // received them, lists hold what it read.
 #include <sstream>
 
-#include "inspect_report.h"
-#include "json_writer.h"
+#include "inspect/inspect_report.h"
+#include "common/json_writer.h"
 
 namespace plughost {
 namespace {

@@ -1,9 +1,9 @@
 // Loading and starting a plug-in, with failures told in the user's terms.
-#include "plugin_session.h"
+#include "common/plugin_session.h"
 
-#include "errors.h"
-#include "file_io.h"
-#include "pe_file.h"
+#include "common/errors.h"
+#include "common/file_io.h"
+#include "pe/pe_file.h"
 #include "simhost/host.h"
 
 namespace plughost {

@@ -3,7 +3,7 @@
 // ToolError (see errors.h).
 #pragma once
 
-#include "command_line.h"
+#include "common/command_line.h"
 
 namespace plughost {
 

@@ -1,7 +1,7 @@
 // The PE headers walked from the DOS header to the export directory: the COFF
 // header, the optional header's first data directory, and the section table that
 // maps its addresses (RVAs) to file offsets.
-#include "pe_exports.h"
+#include "pe/pe_exports.h"
 
 #include <cstdint>
 

@@ -1,11 +1,11 @@
 // Image decoding and encoding through stb (Debian's libstb-dev). The one place of
 // the tool that compiles stb's implementations.
-#include "image_io.h"
+#include "images/image_io.h"
 
 #include <cstring>
 
-#include "errors.h"
-#include "file_io.h"
+#include "common/errors.h"
+#include "common/file_io.h"
 
 #define STBI_NO_STDIO
 #define STBI_ONLY_PNG

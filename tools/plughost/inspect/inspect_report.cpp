@@ -1,5 +1,5 @@
 // The wording both renderings of inspect share.
-#include "inspect_report.h"
+#include "inspect/inspect_report.h"
 
 #include <charconv>
 #include <sstream>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "pe_file.h"
+#include "pe/pe_file.h"
 #include "simhost/host.h"
 
 namespace plughost {

@@ -1,13 +1,13 @@
 // Rendering call's report.
-#include "call_report.h"
+#include "call/call_report.h"
 
 #include <cmath>
 #include <cstdio>
 #include <sstream>
 
-#include "call_timing.h"
-#include "inspect_report.h"
-#include "json_writer.h"
+#include "call/call_timing.h"
+#include "inspect/inspect_report.h"
+#include "common/json_writer.h"
 #include "simhost/exceptions.h"
 #include "simhost/instances.h"
 #include "simhost/pictures.h"

@@ -3,13 +3,13 @@
 #include <iostream>
 #include <map>
 
-#include "commands.h"
-#include "errors.h"
-#include "inspect_report.h"
-#include "file_io.h"
-#include "pe_file.h"
-#include "plugin_session.h"
-#include "version_resource.h"
+#include "common/commands.h"
+#include "common/errors.h"
+#include "inspect/inspect_report.h"
+#include "common/file_io.h"
+#include "pe/pe_file.h"
+#include "common/plugin_session.h"
+#include "pe/version_resource.h"
 #include "simhost/host.h"
 
 namespace plughost {

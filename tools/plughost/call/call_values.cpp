@@ -1,14 +1,14 @@
 // Reading arguments by type and making the host objects they stand for.
-#include "call_values.h"
+#include "call/call_values.h"
 
 #include <cerrno>
 #include <cstdlib>
 
-#include "command_line.h"
-#include "errors.h"
-#include "image_io.h"
-#include "inspect_report.h"
-#include "member_lookup.h"
+#include "common/command_line.h"
+#include "common/errors.h"
+#include "images/image_io.h"
+#include "inspect/inspect_report.h"
+#include "call/member_lookup.h"
 #include "simhost/host.h"
 #include "simhost/instances.h"
 #include "simhost/pictures.h"

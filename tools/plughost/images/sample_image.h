@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "image_io.h"
+#include "images/image_io.h"
 
 namespace plughost {
 

@@ -1,12 +1,12 @@
 // A procedurally drawn sample picture (a hue sweep across, darkening down, with a
 // checkerboard band, a white disc and thin black lines to show the edges blur),
 // and the sample command that writes it.
-#include "sample_image.h"
+#include "images/sample_image.h"
 
 #include <iostream>
 
-#include "commands.h"
-#include "errors.h"
+#include "common/commands.h"
+#include "common/errors.h"
 
 namespace plughost {
 namespace {

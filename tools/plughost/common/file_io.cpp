@@ -1,5 +1,5 @@
 // Reading inputs and writing outputs all or nothing.
-#include "file_io.h"
+#include "common/file_io.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -13,7 +13,7 @@
 #include <unistd.h>
 #endif
 
-#include "errors.h"
+#include "common/errors.h"
 
 namespace plughost {
 namespace {
