@@ -5,6 +5,7 @@
 
 #include "simhost/declarations.h"
 #include "common/file_io.h"
+#include "common/limits.h"
 #include "frame/host_abi.h"
 #include "pe/pe_exports.h"
 
@@ -282,7 +283,7 @@ std::vector<Finding> CheckRegistrations(const std::vector<Registration>& registr
 
 std::vector<Finding> CheckExports(const std::string& path) {
   std::vector<Finding> out;
-  const std::optional<ExportTable> table = ReadExportTable(ReadWholeFile(path));
+  const std::optional<ExportTable> table = ReadExportTable(ReadWholeFile(path, kMaxPluginFileBytes));
   if (!table) return out;
   Findings library(out, "library");
   std::string others;

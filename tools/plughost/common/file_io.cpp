@@ -71,9 +71,13 @@ void CheckReadableFile(const std::string& path) {
   ReadAndClose(OpenForReading(path), path, first, 1);
 }
 
-std::string ReadWholeFile(const std::string& path) {
+std::string ReadWholeFile(const std::string& path, uint64_t maxBytes) {
   std::string bytes;
-  ReadAndClose(OpenForReading(path), path, bytes, static_cast<size_t>(-1));
+  // One byte past the limit tells a file of the limit's size from a larger one.
+  ReadAndClose(OpenForReading(path), path, bytes, static_cast<size_t>(maxBytes + 1));
+  if (bytes.size() > maxBytes) {
+    Fail(path + " is too large (more than " + std::to_string(maxBytes >> 20) + " MiB)");
+  }
   return bytes;
 }
 

@@ -3,6 +3,7 @@
 // byte is written, so that a failure never leaves a partial or clobbered file).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace plughost {
@@ -10,8 +11,9 @@ namespace plughost {
 // Fails (ToolError) when path does not exist, is a directory, or cannot be read.
 void CheckReadableFile(const std::string& path);
 
-// The file's bytes; fails as CheckReadableFile does.
-std::string ReadWholeFile(const std::string& path);
+// The file's bytes; fails as CheckReadableFile does, and when the file holds more
+// than maxBytes (one of the limits in common/limits.h).
+std::string ReadWholeFile(const std::string& path, uint64_t maxBytes);
 
 // Writes bytes to path, replacing what was there only on success. Fails with a
 // message naming path when the output cannot be written.

@@ -3,6 +3,7 @@
 
 #include "common/errors.h"
 #include "common/file_io.h"
+#include "common/limits.h"
 #include "pe/pe_file.h"
 #include "simhost/host.h"
 
@@ -46,7 +47,7 @@ StartedPlugin::StartedPlugin(const std::string& path) {
     }
     if (error.find("REALPluginMain") != std::string::npos) {
       // Windows loads a program's image as it loads a library's; say which it is.
-      const std::optional<PeFile> image = ReadPeFile(ReadWholeFile(path));
+      const std::optional<PeFile> image = ReadPeFile(ReadWholeFile(path, kMaxPluginFileBytes));
       if (image && !image->dll) Fail(path + " is a Windows program, not a plug-in library");
       Fail(path + " is a library without REALPluginMain, not a plug-in of this host");
     }

@@ -6,6 +6,7 @@
 
 #include "common/errors.h"
 #include "common/file_io.h"
+#include "common/limits.h"
 
 #define STBI_NO_STDIO
 #define STBI_ONLY_PNG
@@ -48,7 +49,7 @@ void AppendToString(void* context, void* data, int size) {
 }  // namespace
 
 Image ReadImage(const std::string& path) {
-  const std::string bytes = ReadWholeFile(path);
+  const std::string bytes = ReadWholeFile(path, kMaxImageFileBytes);
   if (bytes.empty()) Fail(path + " is empty, not an image");
   const char* format = FormatOf(bytes);
   if (format == nullptr) Fail(path + " is not an image in a supported format (PNG, JPEG, BMP, PPM)");

@@ -7,6 +7,7 @@
 #include "common/errors.h"
 #include "inspect/inspect_report.h"
 #include "common/file_io.h"
+#include "common/limits.h"
 #include "pe/pe_file.h"
 #include "common/plugin_session.h"
 #include "pe/version_resource.h"
@@ -46,7 +47,7 @@ int RunInspect(const ParsedCommand& command) {
 #if !defined(_WIN32)
   // This build loads native libraries only: of a Windows image it shows what the
   // file itself says.
-  const std::string bytes = ReadWholeFile(path);
+  const std::string bytes = ReadWholeFile(path, kMaxPluginFileBytes);
   if (LooksLikePeFile(bytes)) {
     report.unloadedImage = ReadPeFile(bytes);
     if (!report.unloadedImage) Fail(path + " is a damaged Windows image (its headers point outside the file)");

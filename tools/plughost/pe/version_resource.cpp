@@ -13,6 +13,7 @@
 #include <vector>
 #else
 #include "common/file_io.h"
+#include "common/limits.h"
 #endif
 
 namespace plughost {
@@ -83,7 +84,7 @@ std::optional<VersionResource> ReadVersionResource(const std::string& path) {
 #else
 
 std::optional<VersionResource> ReadVersionResource(const std::string& path) {
-  const std::optional<PeFile> pe = ReadPeFile(ReadWholeFile(path));
+  const std::optional<PeFile> pe = ReadPeFile(ReadWholeFile(path, kMaxPluginFileBytes));
   if (!pe || !pe->version) return std::nullopt;
   VersionResource version = *pe->version;
   version.strings.clear();
