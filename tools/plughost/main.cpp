@@ -16,6 +16,14 @@
 #include "common/commands.h"
 #include "common/errors.h"
 
+// What inspect does with a Windows DLL in this build.
+#if defined(_WIN32)
+#define KWZ_INSPECT_BUILD_NOTE ""
+#else
+#define KWZ_INSPECT_BUILD_NOTE \
+  " This build loads native libraries only:\nit shows any Windows DLL as --no-load does."
+#endif
+
 namespace plughost {
 namespace {
 
@@ -24,12 +32,19 @@ const std::vector<CommandEntry>& Commands() {
       {"inspect",
        {"PLUGIN"},
        {{"--host-version", "V", "the version the host reports to the plug-in (default 2010.029)"},
-        {"--json", nullptr, "print the report as one JSON document"}},
+        {"--json", nullptr, "print the report as one JSON document"},
+        {"--no-load", nullptr, "read a Windows DLL's file without loading it: none of its code runs"}},
        "Load a plug-in library, call its REALPluginMain and show what it registered.",
        "Shows each class (superclass, instance data size, flags), its properties, methods,\n"
        "shared members, events and constants; each class extension; each module; then what\n"
        "the plug-in asked of the host: the interface version it announced and the entry\n"
-       "points it looked up. Works on any plug-in library of this interface.\n",
+       "points it looked up. Works on any plug-in library of this interface.\n"
+       "\n"
+       "Loading a library runs its own code (as check, call and blur do too): look at a DLL\n"
+       "you do not trust with --no-load, which reads the file alone and shows its machine,\n"
+       "whether it is a DLL or a program, its exports, the DLLs it imports from and its\n"
+       "version resource. A Windows DLL is checked whole before it is loaded or shown: a\n"
+       "damaged one is refused with what is wrong." KWZ_INSPECT_BUILD_NOTE "\n",
        &RunInspect},
       {"blur",
        {"PLUGIN", "INPUT", "OUTPUT"},

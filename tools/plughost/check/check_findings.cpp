@@ -6,8 +6,8 @@
 #include "simhost/declarations.h"
 #include "common/file_io.h"
 #include "common/limits.h"
+#include "common/plugin_session.h"
 #include "frame/host_abi.h"
-#include "pe/pe_exports.h"
 
 namespace plughost {
 namespace {
@@ -283,12 +283,12 @@ std::vector<Finding> CheckRegistrations(const std::vector<Registration>& registr
 
 std::vector<Finding> CheckExports(const std::string& path) {
   std::vector<Finding> out;
-  const std::optional<ExportTable> table = ReadExportTable(ReadWholeFile(path, kMaxPluginFileBytes));
-  if (!table) return out;
+  const std::optional<PeFile> image = CheckedWindowsImage(path, ReadWholeFile(path, kMaxPluginFileBytes));
+  if (!image) return out;
   Findings library(out, "library");
   std::string others;
   bool main = false;
-  for (const std::string& name : table->names) {
+  for (const std::string& name : image->exports) {
     if (name == "REALPluginMain" && !main) {
       main = true;
       continue;
@@ -297,8 +297,8 @@ std::vector<Finding> CheckExports(const std::string& path) {
   }
   if (!main) library.Error("export table", "no export named exactly REALPluginMain");
   if (!others.empty()) library.Error("export table", "exports " + others + " besides REALPluginMain");
-  if (table->unnamed > 0) {
-    library.Error("export table", std::to_string(table->unnamed) + " function(s) exported by ordinal alone");
+  if (image->unnamedExports > 0) {
+    library.Error("export table", std::to_string(image->unnamedExports) + " function(s) exported by ordinal alone");
   }
   return out;
 }

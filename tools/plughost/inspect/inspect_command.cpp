@@ -1,5 +1,6 @@
 // inspect: load any plug-in library, start it, and report what it registered and
-// what it asked of the host.
+// what it asked of the host; or (--no-load, and natively for a Windows DLL) read a
+// Windows DLL's file without running any of its code.
 #include <iostream>
 #include <map>
 
@@ -8,7 +9,6 @@
 #include "inspect/inspect_report.h"
 #include "common/file_io.h"
 #include "common/limits.h"
-#include "pe/pe_file.h"
 #include "common/plugin_session.h"
 #include "pe/version_resource.h"
 #include "simhost/host.h"
@@ -43,19 +43,16 @@ int RunInspect(const ParsedCommand& command) {
   InspectReport report;
   report.plugin = path;
   report.hostVersion = hostVersion;
-  report.version = ReadVersionResource(path);
-#if !defined(_WIN32)
-  // This build loads native libraries only: of a Windows image it shows what the
-  // file itself says.
-  const std::string bytes = ReadWholeFile(path, kMaxPluginFileBytes);
-  if (LooksLikePeFile(bytes)) {
-    report.unloadedImage = ReadPeFile(bytes);
-    if (!report.unloadedImage) Fail(path + " is a damaged Windows image (its headers point outside the file)");
-    std::cout << (command.HasFlag("--json") ? InspectJson(report) : InspectText(report));
-    return std::cout.flush() ? kExitSuccess : kExitFailure;
-  }
-#endif
-  {
+  // Read and checked whole before anything loads it: the version resource is read
+  // from the file on every build.
+  const std::optional<PeFile> image = CheckedWindowsImage(path, ReadWholeFile(path, kMaxPluginFileBytes));
+  if (image && image->version) report.version = ShownVersionStrings(*image->version);
+  if (command.HasFlag("--no-load") || (image && !kLoadsWindowsImages)) {
+    if (!image) {
+      Fail(path + " is not a Windows DLL (it does not start with \"MZ\"): inspect --no-load reads Windows DLLs only");
+    }
+    report.unloadedImage = image;
+  } else {
     StartedPlugin plugin(path);
     report.registrations = simhost::Registrations();
     report.announcedVersions = simhost::AnnouncedVersions();

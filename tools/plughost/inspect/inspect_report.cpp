@@ -28,8 +28,9 @@ std::string Number(double value) {
 }
 
 std::string ImageKind(const PeFile& image) {
-  return std::string("A ") + (image.pe32Plus ? "64" : "32") + "-bit Windows " + (image.dll ? "DLL" : "program") +
-         " (machine " + MachineName(image.machine) + ")";
+  std::string kind = ImageDescription(image);
+  kind[0] = 'A';
+  return kind;
 }
 
 }  // namespace plughost

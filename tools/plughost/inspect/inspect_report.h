@@ -21,8 +21,8 @@ struct EntryLookup {
 
 struct InspectReport {
   std::string plugin;
-  // A Windows image that this build cannot load (natively): what its bytes say.
-  // The fields below but version are then empty.
+  // A Windows image read without loading it (inspect --no-load, or natively): what
+  // its bytes say. The fields below but version are then empty.
   std::optional<PeFile> unloadedImage;
   std::optional<VersionResource> version;  // none when the file has none
   double hostVersion;

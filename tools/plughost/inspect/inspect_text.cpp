@@ -3,6 +3,7 @@
 // and a note wherever a record is not what the host expects.
 #include <sstream>
 
+#include "common/text_escape.h"
 #include "frame/host_abi.h"
 #include "inspect/inspect_report.h"
 
@@ -133,23 +134,28 @@ void Version(std::ostream& out, const std::optional<VersionResource>& version) {
   out << "Version resource: file version " << DottedVersion(version->fileVersion) << ", product version "
       << DottedVersion(version->productVersion) << "\n";
   for (const auto& [name, value] : version->strings) {
-    std::string label = name;
+    std::string label = ShownText(name);
     if (label.size() < 18) label.resize(18, ' ');
-    out << "  " << label << value << "\n";
+    out << "  " << label << ShownText(value) << "\n";
   }
 }
 
-// A Windows image that this build cannot load: what its file says.
+// A Windows image read without loading it: what its file says.
 std::string UnloadedImage(const InspectReport& report) {
   const PeFile& image = *report.unloadedImage;
   std::ostringstream out;
   out << "Plug-in " << report.plugin << "\n"
-      << ImageKind(image) << ": this build of plughost loads native libraries only; plughost.exe on Windows\n"
-      << "(or under Wine) shows what it registers.\n";
+      << ImageKind(image) << ", read without loading it: none of its code was run.\n"
+#if defined(_WIN32)
+      << "inspect without --no-load loads it and shows what it registers.\n";
+#else
+      << "This build of plughost loads native libraries only; plughost.exe on Windows (or under Wine)\n"
+      << "loads it and shows what it registers.\n";
+#endif
   auto list = [&](const char* label, const std::vector<std::string>& names) {
     out << "  " << label;
     if (names.empty()) out << " none";
-    for (size_t i = 0; i < names.size(); ++i) out << (i > 0 ? ", " : " ") << names[i];
+    for (size_t i = 0; i < names.size(); ++i) out << (i > 0 ? ", " : " ") << ShownText(names[i]);
     out << "\n";
   };
   list("Exports:", image.exports);
