@@ -1,8 +1,8 @@
 // plughost inspect: its JSON against what the simulated host captures from the
 // same plug-in, the declarations our two plug-ins are known to make, the text in
 // the host language's terms, a plug-in of another author with every oddity, and
-// version resources (read from our DLLs on Windows; natively from Windows images
-// made here, which the native build reads without loading).
+// version resources (read from our DLLs on Windows; from Windows images made
+// here, read without loading them, on both builds).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../support/fresh_plugin.h"
+#include "pe_builder.h"
 #include "simhost/host.h"
 #include "tool_runner.h"
 
@@ -395,176 +396,30 @@ INSTANTIATE_TEST_SUITE_P(Plugins, InspectVersionResource,
                            return std::string(test.param.plugin);
                          });
 
-#if !defined(_WIN32)
-// Windows images built byte by byte: one section at file offset 0x200 (address
-// 0x1000) holding the export and import tables and the resource tree.
-namespace pe {
-
-void Put16(std::string& bytes, size_t at, uint32_t value) {
-  bytes[at] = static_cast<char>(value & 0xFF);
-  bytes[at + 1] = static_cast<char>(value >> 8 & 0xFF);
-}
-void Put32(std::string& bytes, size_t at, uint32_t value) {
-  Put16(bytes, at, value & 0xFFFF);
-  Put16(bytes, at + 2, value >> 16);
-}
-void Pad4(std::string& bytes) { bytes.resize((bytes.size() + 3) & ~size_t{3}, '\0'); }
-std::string Utf16(const std::string& ascii) {
-  std::string units;
-  for (char c : ascii) units += std::string{c, '\0'};
-  return units + std::string(2, '\0');
-}
-
-// One node of a version block: lengths, type, key, value, children.
-std::string Node(const std::string& key, uint16_t type, const std::string& value, uint16_t valueLength,
-                 const std::vector<std::string>& children = {}) {
-  std::string node(6, '\0');
-  node += Utf16(key);
-  Pad4(node);
-  node += value;
-  for (const std::string& child : children) {
-    Pad4(node);
-    node += child;
-  }
-  Put16(node, 0, static_cast<uint32_t>(node.size()));
-  Put16(node, 2, valueLength);
-  Put16(node, 4, type);
-  return node;
-}
-
-std::string VersionBlock(uint32_t fileMs, uint32_t fileLs,
-                         const std::vector<std::pair<std::string, std::string>>& strings) {
-  std::string fixed(52, '\0');
-  Put32(fixed, 0, 0xFEEF04BD);
-  Put32(fixed, 4, 0x10000);
-  Put32(fixed, 8, fileMs);
-  Put32(fixed, 12, fileLs);
-  Put32(fixed, 16, fileMs);
-  Put32(fixed, 20, fileLs);
-  std::vector<std::string> entries;
-  for (const auto& [name, value] : strings) {
-    entries.push_back(Node(name, 1, Utf16(value), static_cast<uint16_t>(value.size() + 1)));
-  }
-  const std::string table = Node("040904B0", 1, "", 0, entries);
-  return Node("VS_VERSION_INFO", 0, fixed, 52, {Node("StringFileInfo", 1, "", 0, {table})});
-}
-
-struct Image {
-  uint16_t machine = 0x14C;
-  bool pe32Plus = false;
-  std::vector<std::string> exports;
-  std::vector<std::string> imports;
-  std::string versionBlock;  // empty: no resources
-};
-
-std::string Build(const Image& image) {
-  constexpr uint32_t kBase = 0x1000;
-  std::string section;
-  auto rva = [&](size_t offset) { return static_cast<uint32_t>(kBase + offset); };
-  auto cstring = [&](const std::string& text) {
-    const size_t at = section.size();
-    section += text + '\0';
-    Pad4(section);
-    return rva(at);
-  };
-  uint32_t directories[3][2] = {};
-  if (!image.exports.empty()) {
-    std::vector<uint32_t> names;
-    for (const std::string& name : image.exports) names.push_back(cstring(name));
-    const size_t table = section.size();
-    for (uint32_t name : names) {
-      section.resize(section.size() + 4);
-      Put32(section, section.size() - 4, name);
-    }
-    const size_t directory = section.size();
-    section.resize(section.size() + 40);
-    Put32(section, directory + 24, static_cast<uint32_t>(names.size()));
-    Put32(section, directory + 32, rva(table));
-    directories[0][0] = rva(directory);
-    directories[0][1] = 40;
-  }
-  if (!image.imports.empty()) {
-    std::vector<uint32_t> names;
-    for (const std::string& name : image.imports) names.push_back(cstring(name));
-    const size_t descriptors = section.size();
-    section.resize(section.size() + 20 * (names.size() + 1));
-    for (size_t i = 0; i < names.size(); ++i) Put32(section, descriptors + 20 * i + 12, names[i]);
-    directories[1][0] = rva(descriptors);
-    directories[1][1] = static_cast<uint32_t>(20 * (names.size() + 1));
-  }
-  if (!image.versionBlock.empty()) {
-    // Three directories of one entry each (type 16, name 1, language 0x409), then
-    // the data entry and the block.
-    const size_t root = section.size();
-    section.resize(root + 3 * 24 + 16);
-    const size_t data = section.size();
-    section += image.versionBlock;
-    const uint32_t ids[3] = {16, 1, 0x409};
-    for (size_t level = 0; level < 3; ++level) {
-      const size_t directory = root + level * 24;
-      Put16(section, directory + 14, 1);
-      Put32(section, directory + 16, ids[level]);
-      const uint32_t next = static_cast<uint32_t>(level < 2 ? (level + 1) * 24 : 3 * 24);
-      Put32(section, directory + 20, level < 2 ? (next | 0x80000000u) : next);
-    }
-    Put32(section, root + 3 * 24, rva(data));
-    Put32(section, root + 3 * 24 + 4, static_cast<uint32_t>(image.versionBlock.size()));
-    directories[2][0] = rva(root);
-    directories[2][1] = static_cast<uint32_t>(section.size() - root);
-  }
-  Pad4(section);
-
-  const uint16_t optionalSize = image.pe32Plus ? 240 : 224;
-  std::string file(0x200, '\0');
-  file[0] = 'M';
-  file[1] = 'Z';
-  Put32(file, 0x3C, 0x40);
-  file.replace(0x40, 4, std::string("PE\0\0", 4));
-  Put16(file, 0x44, image.machine);
-  Put16(file, 0x46, 1);
-  Put16(file, 0x54, optionalSize);
-  Put16(file, 0x56, 0x2102);  // executable, 32-bit machine, DLL
-  const size_t optional = 0x58;
-  Put16(file, optional, image.pe32Plus ? 0x20B : 0x10B);
-  const size_t count = optional + (image.pe32Plus ? 108 : 92);
-  Put32(file, count, 16);
-  for (size_t d = 0; d < 3; ++d) {
-    Put32(file, count + 4 + d * 8, directories[d][0]);
-    Put32(file, count + 8 + d * 8, directories[d][1]);
-  }
-  const size_t header = optional + optionalSize;
-  file.replace(header, 6, ".rdata");
-  Put32(file, header + 8, static_cast<uint32_t>(section.size()));
-  Put32(file, header + 12, kBase);
-  Put32(file, header + 16, static_cast<uint32_t>(section.size()));
-  Put32(file, header + 20, 0x200);
-  return file + section;
-}
-
-}  // namespace pe
-
-// A 32-bit DLL with a version resource: what its bytes say, as text and JSON.
-TEST(InspectWindowsImage, NativelyShowsMachineExportsImportsAndVersion) {
+// A Windows DLL read without loading it (inspect --no-load, on both builds; natively
+// also without it): what its bytes say, as text and JSON.
+TEST(InspectWindowsImage, ShowsMachineExportsImportsAndVersionWithoutLoading) {
   ScratchFolder folder;
   const std::string path = folder.Path("Plugin.dll");
-  pe::Image image;
+  pebuilder::Image image;
   image.exports = {"REALPluginMain"};
   image.imports = {"KERNEL32.dll", "GDI32.dll"};
-  image.versionBlock = pe::VersionBlock(
-      0x00020003, 0x00040005, {{"CompanyName", "Nobody"}, {"ProductName", "Plugin"}, {"FileVersion", "2.3.4"}});
-  plughosttest::WriteFile(path, pe::Build(image));
+  image.versionBlock = pebuilder::VersionBlock(
+      0x00020003, 0x00040005,
+      {{"040904B0", {{"CompanyName", "Nobody"}, {"ProductName", "Plugin"}, {"FileVersion", "2.3.4"}}}});
+  plughosttest::WriteFile(path, pebuilder::Build(image).bytes);
 
-  const plughosttest::ToolRun text = RunTool({"inspect", path});
+  const plughosttest::ToolRun text = RunTool({"inspect", path, "--no-load"});
   EXPECT_EQ(text.status, 0) << text.err;
-  for (const char* line : {"A 32-bit Windows DLL (machine i386)", "\n  Exports: REALPluginMain\n",
-                           "\n  Imports from: KERNEL32.dll, GDI32.dll\n",
+  for (const char* line : {"A 32-bit Windows DLL (machine i386), read without loading it: none of its code was run.\n",
+                           "\n  Exports: REALPluginMain\n", "\n  Imports from: KERNEL32.dll, GDI32.dll\n",
                            "\nVersion resource: file version 2.3.4.5, product version 2.3.4.5\n",
                            // in the order Windows' properties show them, not the file's
                            "\n  ProductName       Plugin\n  FileVersion       2.3.4\n  CompanyName       Nobody\n"}) {
     EXPECT_NE(text.out.find(line), std::string::npos) << "missing: " << line << "\nin:\n" << text.out;
   }
 
-  const plughosttest::ToolRun run = RunTool({"inspect", path, "--json"});
+  const plughosttest::ToolRun run = RunTool({"inspect", path, "--json", "--no-load"});
   ASSERT_EQ(run.status, 0) << run.err;
   const json document = json::parse(run.out);
   EXPECT_EQ(document["windowsImage"], json({{"machine", "i386"},
@@ -575,56 +430,28 @@ TEST(InspectWindowsImage, NativelyShowsMachineExportsImportsAndVersion) {
   EXPECT_EQ(document["version"]["fileVersion"], "2.3.4.5");
   EXPECT_EQ(document["version"]["strings"],
             json({{"ProductName", "Plugin"}, {"FileVersion", "2.3.4"}, {"CompanyName", "Nobody"}}));
+  EXPECT_EQ(folder.Files(), std::vector<std::string>{"Plugin.dll"});
+
+#if !defined(_WIN32)
+  // This build loads native libraries only: without --no-load it shows the same.
+  EXPECT_EQ(RunTool({"inspect", path}).out, text.out);
+#endif
 }
 
 TEST(InspectWindowsImage, A64BitDllWithoutResourcesShowsNoVersion) {
   ScratchFolder folder;
   const std::string path = folder.Path("Wide.dll");
-  pe::Image image;
+  pebuilder::Image image;
   image.machine = 0x8664;
   image.pe32Plus = true;
   image.exports = {"Alpha", "Beta"};
-  plughosttest::WriteFile(path, pe::Build(image));
-  const plughosttest::ToolRun run = RunTool({"inspect", path});
+  plughosttest::WriteFile(path, pebuilder::Build(image).bytes);
+  const plughosttest::ToolRun run = RunTool({"inspect", path, "--no-load"});
   EXPECT_EQ(run.status, 0) << run.err;
   for (const char* line : {"A 64-bit Windows DLL (machine x86-64)", "\n  Exports: Alpha, Beta\n",
                            "\n  Imports from: none\n", "\nVersion resource: none\n"}) {
     EXPECT_NE(run.out.find(line), std::string::npos) << "missing: " << line << "\nin:\n" << run.out;
   }
 }
-
-// Damage: headers cut short fail with a message; tables or a version block that
-// point outside the file are shown as absent, never read past the end.
-TEST(InspectWindowsImage, DamagedImagesFailOrShowWhatCanBeRead) {
-  pe::Image image;
-  image.exports = {"REALPluginMain"};
-  image.versionBlock = pe::VersionBlock(0x00010000, 0, {{"ProductName", "Cut"}});
-  const std::string whole = pe::Build(image);
-  ScratchFolder folder;
-
-  const std::string headersCut = folder.Path("HeadersCut.dll");
-  plughosttest::WriteFile(headersCut, whole.substr(0, 0x60));
-  const plughosttest::ToolRun cut = RunTool({"inspect", headersCut});
-  EXPECT_EQ(cut.status, 1);
-  EXPECT_EQ(cut.err, "plughost: " + headersCut + " is a damaged Windows image (its headers point outside the file)\n");
-
-  const std::string sectionCut = folder.Path("SectionCut.dll");
-  plughosttest::WriteFile(sectionCut, whole.substr(0, 0x200 + 8));
-  const plughosttest::ToolRun partial = RunTool({"inspect", sectionCut});
-  EXPECT_EQ(partial.status, 0) << partial.err;
-  EXPECT_NE(partial.out.find("\n  Exports: none\n"), std::string::npos) << partial.out;
-  EXPECT_NE(partial.out.find("\nVersion resource: none\n"), std::string::npos) << partial.out;
-
-  std::string oversized = whole;  // the version block's first node claims more than the block holds
-  const size_t block = oversized.find(pe::Utf16("VS_VERSION_INFO")) - 6;
-  pe::Put16(oversized, block, 0xFFF0);
-  const std::string badBlock = folder.Path("BadBlock.dll");
-  plughosttest::WriteFile(badBlock, oversized);
-  const plughosttest::ToolRun bad = RunTool({"inspect", badBlock});
-  EXPECT_EQ(bad.status, 0) << bad.err;
-  EXPECT_NE(bad.out.find("\n  Exports: REALPluginMain\n"), std::string::npos) << bad.out;
-  EXPECT_NE(bad.out.find("\nVersion resource: none\n"), std::string::npos) << bad.out;
-}
-#endif
 
 }  // namespace

@@ -433,7 +433,7 @@ struct ResourceWalk {
 void WalkResources(ResourceWalk& walk, uint64_t rva, int level, bool version) {
   Image& image = walk.image;
   const Bytes& f = image.file;
-  if (!walk.visited.insert(rva).second) Damaged("resource tree loops back on itself");
+  walk.visited.insert(rva);
   const uint64_t at = image.Table(rva, 1, 16, "resource directory");
   const uint32_t count = uint32_t{f.U16(at + 12)} + f.U16(at + 14);
   const uint64_t entries = image.Table(rva + 16, count, 8, "resource directory");
@@ -447,6 +447,7 @@ void WalkResources(ResourceWalk& walk, uint64_t rva, int level, bool version) {
     const bool underVersion = level == 0 ? name == kVersionResourceType : version;
     const uint64_t next = walk.root + (target & ~kHighBit);
     if ((target & kHighBit) != 0) {
+      if (walk.visited.count(next) != 0) Damaged("resource tree loops back on itself");
       if (level == 2) Damaged("resource tree is more than three levels deep");
       WalkResources(walk, next, level + 1, underVersion);
       continue;
