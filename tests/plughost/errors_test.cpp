@@ -285,7 +285,7 @@ TEST(ToolHelp, ProgramAndEachCommandHaveHelp) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{}, "Commands:\n"},
       {{"--help"}, "Commands:\n"},
-      {{"inspect", "--help"}, "usage: plughost inspect PLUGIN [--host-version V] [--json]\n"},
+      {{"inspect", "--help"}, "usage: plughost inspect PLUGIN [--host-version V] [--json] [--no-load]\n"},
       {{"blur", "-h"},
        "usage: plughost blur PLUGIN INPUT OUTPUT --radius R [--form bitmap|rowtable] [--side-by-side] [--repeat N]\n"},
       {{"call", "--help"},
