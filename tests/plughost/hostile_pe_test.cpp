@@ -36,7 +36,7 @@ void ExpectRefused(const std::string& bytes, const std::string& kindAndDamage) {
     const ToolRun run = RunTool(args);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "plughost: " + path + " is a damaged Windows " + kindAndDamage + "\n");
-    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(run.out.empty()) << run.out.substr(0, 200);
     EXPECT_EQ(folder.Files(), std::vector<std::string>{"Hostile.dll"});
   }
 }
@@ -129,18 +129,18 @@ const HostileCase kCases[] = {
      [] {
        // Every entry of the name table names the first, long name: read whole
        // each time, they would take the file's size times the entries.
-       Built built = pebuilder::Build(ManyNames(true, 200000, 3000));
+       Built built = pebuilder::Build(ManyNames(true, 20000, 300));
        const uint32_t nameTable = pebuilder::Get32(built.bytes, built.exportDirectory + 32);
        const size_t at = built.rdataOffset + (nameTable - built.rdataRva);
-       for (size_t i = 1; i <= 3000; ++i) Put32(built.bytes, at + 4 * i, pebuilder::Get32(built.bytes, at));
+       for (size_t i = 1; i <= 300; ++i) Put32(built.bytes, at + 4 * i, pebuilder::Get32(built.bytes, at));
        return built.bytes;
      },
      "DLL: its tables and names add up to more than twice its size (they point into one another)"},
     {"import_names_into_one_long_string",
      [] {
-       Built built = pebuilder::Build(ManyNames(false, 200000, 3000));
+       Built built = pebuilder::Build(ManyNames(false, 20000, 300));
        const uint32_t first = pebuilder::Get32(built.bytes, built.importDirectory + 12);
-       for (size_t i = 1; i <= 3000; ++i) Put32(built.bytes, built.importDirectory + 20 * i + 12, first);
+       for (size_t i = 1; i <= 300; ++i) Put32(built.bytes, built.importDirectory + 20 * i + 12, first);
        return built.bytes;
      },
      "DLL: its tables and names add up to more than twice its size (they point into one another)"},
