@@ -59,6 +59,13 @@ pebuilder::Image ManyNames(bool exports, size_t length, size_t n) {
   return image;
 }
 
+// The sound DLL, changed.
+std::string Changed(void (*change)(Built&)) {
+  Built built = pebuilder::Build(Sound());
+  change(built);
+  return built.bytes;
+}
+
 // An address inside the image but past the file's bytes of every section.
 uint32_t UnbackedRva(const Built& built) { return built.imageSize - 0x100; }
 
@@ -81,48 +88,36 @@ const HostileCase kCases[] = {
      },
      "file: its PE header lies outside the file"},
     {"export_directory_outside_the_file",
-     [] {
-       Built built = pebuilder::Build(Sound());
-       Put32(built.bytes, built.dataDirectories, UnbackedRva(built));
-       return built.bytes;
-     },
+     [] { return Changed([](Built& b) { Put32(b.bytes, b.dataDirectories, UnbackedRva(b)); }); },
      "DLL: export directory points outside the file"},
     {"export_directory_outside_the_image",
-     [] {
-       Built built = pebuilder::Build(Sound());
-       Put32(built.bytes, built.dataDirectories, 0x7FFFFF00);
-       return built.bytes;
-     },
+     [] { return Changed([](Built& b) { Put32(b.bytes, b.dataDirectories, 0x7FFFFF00); }); },
      "DLL: export directory points outside the image"},
     {"import_directory_outside_the_file",
-     [] {
-       Built built = pebuilder::Build(Sound());
-       Put32(built.bytes, built.dataDirectories + 8, UnbackedRva(built));
-       return built.bytes;
-     },
+     [] { return Changed([](Built& b) { Put32(b.bytes, b.dataDirectories + 8, UnbackedRva(b)); }); },
      "DLL: import directory points outside the file"},
     {"resource_directory_outside_the_file",
      [] {
-       Built built = pebuilder::Build(Sound());
-       Put32(built.bytes, built.dataDirectories + 16, UnbackedRva(built));
-       Put32(built.bytes, built.dataDirectories + 20, 16);
-       return built.bytes;
+       return Changed([](Built& b) {
+         Put32(b.bytes, b.dataDirectories + 16, UnbackedRva(b));
+         Put32(b.bytes, b.dataDirectories + 20, 16);
+       });
      },
      "DLL: resource directory points outside the file"},
     {"export_name_outside_the_file",
      [] {
-       Built built = pebuilder::Build(Sound());
-       const uint32_t nameTable = pebuilder::Get32(built.bytes, built.exportDirectory + 32);
-       Put32(built.bytes, built.rdataOffset + (nameTable - built.rdataRva), UnbackedRva(built));
-       return built.bytes;
+       return Changed([](Built& b) {
+         const uint32_t nameTable = pebuilder::Get32(b.bytes, b.exportDirectory + 32);
+         Put32(b.bytes, b.rdataOffset + (nameTable - b.rdataRva), UnbackedRva(b));
+       });
      },
      "DLL: export name 1 points outside the file"},
     {"export_ordinal_past_the_functions",
      [] {
-       Built built = pebuilder::Build(Sound());
-       const uint32_t ordinals = pebuilder::Get32(built.bytes, built.exportDirectory + 36);
-       Put16(built.bytes, built.rdataOffset + (ordinals - built.rdataRva), 0xFFFF);
-       return built.bytes;
+       return Changed([](Built& b) {
+         const uint32_t ordinals = pebuilder::Get32(b.bytes, b.exportDirectory + 36);
+         Put16(b.bytes, b.rdataOffset + (ordinals - b.rdataRva), 0xFFFF);
+       });
      },
      "DLL: export name 1 is of function 65535, past the 1 the export directory lists"},
     {"export_names_into_one_long_string",
@@ -145,33 +140,17 @@ const HostileCase kCases[] = {
      },
      "DLL: its tables and names add up to more than twice its size (they point into one another)"},
     {"resource_loop",
-     [] {
-       // The third level's entry leads back to the root directory.
-       Built built = pebuilder::Build(Sound());
-       Put32(built.bytes, built.resourceRoot + 2 * 24 + 20, 0x80000000u);
-       return built.bytes;
-     },
+     // The third level's entry leads back to the root directory.
+     [] { return Changed([](Built& b) { Put32(b.bytes, b.resourceRoot + 2 * 24 + 20, 0x80000000u); }); },
      "DLL: resource tree loops back on itself"},
     {"version_block_outside_the_file",
-     [] {
-       Built built = pebuilder::Build(Sound());
-       Put32(built.bytes, built.versionDataEntry, UnbackedRva(built));
-       return built.bytes;
-     },
+     [] { return Changed([](Built& b) { Put32(b.bytes, b.versionDataEntry, UnbackedRva(b)); }); },
      "DLL: version resource points outside the file"},
     {"version_block_longer_than_its_data",
-     [] {
-       Built built = pebuilder::Build(Sound());
-       Put16(built.bytes, built.versionBlock, 0xFFF0);
-       return built.bytes;
-     },
+     [] { return Changed([](Built& b) { Put16(b.bytes, b.versionBlock, 0xFFF0); }); },
      "DLL: version resource is damaged: a block's length runs past its end"},
     {"section_beyond_the_image_size",
-     [] {
-       Built built = pebuilder::Build(Sound());
-       Put32(built.bytes, built.sectionTable + 2 * 40 + 12, built.imageSize);
-       return built.bytes;
-     },
+     [] { return Changed([](Built& b) { Put32(b.bytes, b.sectionTable + 2 * 40 + 12, b.imageSize); }); },
      "DLL: section .rsrc lies beyond the image's size"},
 };
 
@@ -247,20 +226,23 @@ const UnloadableCase kUnloadable[] = {
      "a 32-bit Windows DLL (machine i386): this build of plughost loads native libraries only; plughost.exe on "
      "Windows (or under Wine) loads it, and 'plughost inspect --no-load' reads it here",
      false},
-    {"windows_64_bit", [] {
+    {"windows_64_bit",
+     [] {
        pebuilder::Image image = Sound();
        image.machine = 0x8664;
        image.pe32Plus = true;
        return image;
      },
      "check", "a 64-bit Windows DLL (machine x86-64): this plughost.exe loads 32-bit DLLs (machine i386) only", true},
-    {"windows_program", [] {
+    {"windows_program",
+     [] {
        pebuilder::Image image = Sound();
        image.dll = false;
        return image;
      },
      "inspect", "a Windows program, not a plug-in library", true},
-    {"windows_without_REALPluginMain", [] {
+    {"windows_without_REALPluginMain",
+     [] {
        pebuilder::Image image = Sound();
        image.exports = {"DllMain"};
        return image;

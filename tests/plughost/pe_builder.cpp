@@ -214,10 +214,10 @@ Built Build(const Image& image) {
     const char* name;
     uint32_t rva, size, raw, offset;
   };
-  const Section sections[3] = {{".text", textRva, kFileAlignment, kFileAlignment, kFileAlignment},
-                               {".rdata", built.rdataRva, static_cast<uint32_t>(rdata.size()), rdataRaw,
-                                built.rdataOffset},
-                               {".rsrc", rsrcRva, static_cast<uint32_t>(rsrc.size()), rsrcRaw, rsrcOffset}};
+  const Section sections[3] = {
+      {".text", textRva, kFileAlignment, kFileAlignment, kFileAlignment},
+      {".rdata", built.rdataRva, static_cast<uint32_t>(rdata.size()), rdataRaw, built.rdataOffset},
+      {".rsrc", rsrcRva, static_cast<uint32_t>(rsrc.size()), rsrcRaw, rsrcOffset}};
   for (size_t i = 0; i < 3; ++i) {
     const size_t header = built.sectionTable + i * 40;
     file.replace(header, std::string(sections[i].name).size(), sections[i].name);

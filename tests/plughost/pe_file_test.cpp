@@ -21,10 +21,10 @@ TEST(PeFile, ReadsExportsUnnamedFunctionsImportsAndTheListedTranslationsStrings)
   image.unnamedExports = 2;
   image.imports = {"KERNEL32.dll", "msvcrt.dll"};
   const std::pair<uint16_t, uint16_t> german{0x0407, 0x04B0};
-  image.versionBlock = pebuilder::VersionBlock(0x00010002, 0x00030004,
-                                               {{"040904B0", {{"ProductName", "English"}}},
-                                                {"040704b0", {{"ProductName", "Deutsch"}, {"Comments", "zweite"}}}},
-                                               &german);
+  image.versionBlock = pebuilder::VersionBlock(
+      0x00010002, 0x00030004,
+      {{"040904B0", {{"ProductName", "English"}}}, {"040704b0", {{"ProductName", "Deutsch"}, {"Comments", "zweite"}}}},
+      &german);
   const plughost::PeReading reading = plughost::ReadPeFile(pebuilder::Build(image).bytes);
   ASSERT_TRUE(reading.file) << reading.damage;
   const plughost::PeFile& pe = *reading.file;

@@ -30,11 +30,22 @@ constexpr uint32_t kHighBit = 0x80000000;
 constexpr uint64_t kBudgetSlack = 64 * 1024;
 
 // The data directories of the optional header, by index, as messages name them.
-const char* const kDirectoryNames[16] = {
-    "export directory", "import directory",      "resource directory",           "exception directory",
-    "certificate table", "base relocation table", "debug directory",              "architecture directory",
-    "global pointer",   "TLS directory",         "load configuration directory", "bound import directory",
-    "import address table", "delay import directory", "CLR header",              "reserved directory"};
+const char* const kDirectoryNames[16] = {"export directory",
+                                         "import directory",
+                                         "resource directory",
+                                         "exception directory",
+                                         "certificate table",
+                                         "base relocation table",
+                                         "debug directory",
+                                         "architecture directory",
+                                         "global pointer",
+                                         "TLS directory",
+                                         "load configuration directory",
+                                         "bound import directory",
+                                         "import address table",
+                                         "delay import directory",
+                                         "CLR header",
+                                         "reserved directory"};
 
 // A reading stops at the first fault with what is wrong.
 struct Damage {
@@ -74,7 +85,8 @@ class Image {
   explicit Image(std::string_view bytes) : file{bytes}, budget_(2 * uint64_t{bytes.size()} + kBudgetSlack) {}
 
   void Charge(uint64_t bytes) {
-    if (bytes > budget_) Damaged("its tables and names add up to more than twice its size (they point into one another)");
+    if (bytes > budget_)
+      Damaged("its tables and names add up to more than twice its size (they point into one another)");
     budget_ -= bytes;
   }
 
