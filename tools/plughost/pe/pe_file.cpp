@@ -240,7 +240,12 @@ VersionResource ReadVersionBlock(Image& image, const Bytes& block) {
   std::string translation;  // "040904b0", as the tables' keys spell it
   EachChild(block, root, [&](const VersionNode& info) {
     EachChild(block, info, [&](const VersionNode& child) {
-      if (info.key == "StringFileInfo") tables.push_back(child);
+      if (info.key == "StringFileInfo") {
+        if (tables.size() >= kMaxEntries) {
+          Damaged(kVersionDamage + "it holds more than " + std::to_string(kMaxEntries) + " string tables");
+        }
+        tables.push_back(child);
+      }
       if (info.key == "VarFileInfo" && child.key == "Translation" && translation.empty() && child.valueBytes >= 4) {
         translation = Hex(block.U16(child.value), 4).substr(2) + Hex(block.U16(child.value + 2), 4).substr(2);
       }
@@ -249,20 +254,24 @@ VersionResource ReadVersionBlock(Image& image, const Bytes& block) {
   if (tables.empty()) return version;
   const auto listed = std::find_if(tables.begin(), tables.end(),
                                    [&](const VersionNode& table) { return SameKey(table.key, translation); });
-  const VersionNode& table = listed != tables.end() ? *listed : tables.front();
-  EachChild(block, table, [&](const VersionNode& string) {
-    if (version.strings.size() >= kMaxEntries) {
-      Damaged(kVersionDamage + "it holds more than " + std::to_string(kMaxEntries) + " strings");
-    }
-    std::vector<uint16_t> units;
-    for (size_t p = string.value; p + 2 <= string.value + string.valueBytes; p += 2) {
-      const uint16_t unit = block.U16(p);
-      if (unit == 0) break;
-      units.push_back(unit);
-    }
-    image.Charge(string.key.size() + units.size() * 2);
-    version.strings.emplace_back(string.key, Utf8(units));
-  });
+  const VersionNode& chosen = listed != tables.end() ? *listed : tables.front();
+  // Every table is checked; the chosen one's strings are read.
+  for (const VersionNode& table : tables) {
+    EachChild(block, table, [&](const VersionNode& string) {
+      if (&table != &chosen) return;
+      if (version.strings.size() >= kMaxEntries) {
+        Damaged(kVersionDamage + "it holds more than " + std::to_string(kMaxEntries) + " strings");
+      }
+      std::vector<uint16_t> units;
+      for (size_t p = string.value; p + 2 <= string.value + string.valueBytes; p += 2) {
+        const uint16_t unit = block.U16(p);
+        if (unit == 0) break;
+        units.push_back(unit);
+      }
+      image.Charge(string.key.size() + units.size() * 2);
+      version.strings.emplace_back(string.key, Utf8(units));
+    });
+  }
   return version;
 }
 
