@@ -50,7 +50,7 @@ TEST(PeFile, WithoutAListedTranslationTheFirstStringTableIsRead) {
   EXPECT_EQ(reading.file->version->strings, (Strings{{"ProductName", "English"}}));
 }
 
-// Every prefix of a file is damaged: the reader checks that each structure it
+// Every prefix of a file is damaged, and so is one without its "MZ": the reader checks that each structure it
 // relies on (headers, section table, every section's bytes) lies inside the file.
 TEST(PeFile, NoPrefixOfASoundFileIsTakenForSound) {
   pebuilder::Image image;
@@ -59,6 +59,8 @@ TEST(PeFile, NoPrefixOfASoundFileIsTakenForSound) {
   image.versionBlock = pebuilder::VersionBlock(0x00010000, 0, {{"040904B0", {{"ProductName", "Cut"}}}});
   const std::string whole = pebuilder::Build(image).bytes;
   ASSERT_TRUE(plughost::ReadPeFile(whole).file);
+  // Nor is a file whose headers are sound but for its first two bytes.
+  EXPECT_EQ(plughost::ReadPeFile("PE" + whole.substr(2)).damage, "no DOS header (it does not start with \"MZ\")");
   for (size_t size = 0; size < whole.size(); ++size) {
     const plughost::PeReading reading = plughost::ReadPeFile(std::string_view(whole).substr(0, size));
     ASSERT_FALSE(reading.file) << "a prefix of " << size << " bytes was read as sound";

@@ -289,6 +289,7 @@ std::string SectionName(const Bytes& f, uint64_t at) {
 
 Headers ReadHeaders(Image& image, PeFile& pe, std::string& kind) {
   const Bytes& f = image.file;
+  if (!StartsAsWindowsImage(f.data)) Damaged("no DOS header (it does not start with \"MZ\")");
   if (!f.Has(0, 64)) Damaged("file ends inside the DOS header");
   const uint64_t signature = f.U32(0x3C);
   if (!f.Has(signature, 24)) Damaged("its PE header lies outside the file");
