@@ -96,6 +96,17 @@ const HostileCase kCases[] = {
     {"import_directory_outside_the_file",
      [] { return Changed([](Built& b) { Put32(b.bytes, b.dataDirectories + 8, UnbackedRva(b)); }); },
      "DLL: import directory points outside the file"},
+    {"import_function_table_outside_the_file",
+     [] { return Changed([](Built& b) { Put32(b.bytes, b.importDirectory, UnbackedRva(b)); }); },
+     "DLL: import 1's function table points outside the file"},
+    {"exported_function_outside_the_image",
+     [] {
+       return Changed([](Built& b) {
+         const uint32_t functions = pebuilder::Get32(b.bytes, b.exportDirectory + 28);
+         Put32(b.bytes, b.rdataOffset + (functions - b.rdataRva), 0x7FFFFF00);
+       });
+     },
+     "DLL: exported function 1 points outside the image"},
     {"resource_directory_outside_the_file",
      [] {
        return Changed([](Built& b) {
