@@ -1,8 +1,10 @@
 // blur: load Veilpix, make a host picture from an image file, call the registered
 // BlurKWZ exactly as a host would, and write the result as PNG.
 #include <chrono>
+#include <optional>
 #include <iostream>
 
+#include "blur/blur_result.h"
 #include "call/call_timing.h"
 #include "common/commands.h"
 #include "common/errors.h"
@@ -75,6 +77,7 @@ int RunBlur(const ParsedCommand& command) {
   simhost::SetPictureHostOptions(options);
   Image output;
   std::string served;
+  bool handedBack = false;  // BlurKWZ returned its receiver (a radius below 1)
   std::vector<double> milliseconds;
   const int repeat = RepeatCount(command);
   std::vector<std::string> problems;
@@ -100,13 +103,12 @@ int RunBlur(const ParsedCommand& command) {
       }
     }
 
-    if (result == nullptr) Fail("BlurKWZ returned nil for " + inputPath + "; nothing was written");
-    held.references.push_back(result);  // the reference the host owns as the method's result
-    if (!simhost::IsPicture(result) || simhost::PictureWidthOf(result) != input.width ||
-        simhost::PictureHeightOf(result) != input.height) {
-      Fail("BlurKWZ returned something other than a picture of " + inputPath + "'s size; nothing was written");
+    if (result != nullptr) held.references.push_back(result);  // the reference the host owns as the method's result
+    if (const std::optional<std::string> problem = BlurResultProblem(receiver, result, radius, inputPath)) {
+      Fail(*problem + "; nothing was written");
     }
-    served = result == receiver ? "none: BlurKWZ returned the picture itself (radius below 1)" : FormThatServed(result);
+    handedBack = result == receiver;
+    served = handedBack ? "none: BlurKWZ returned the picture itself (radius below 1)" : FormThatServed(result);
     output.width = input.width;
     output.height = input.height;
     output.pixels = simhost::PicturePixels(result);
@@ -121,7 +123,7 @@ int RunBlur(const ParsedCommand& command) {
             << "form    " << served << "\n"
             << TimeLines(milliseconds, "time    " + Milliseconds(milliseconds.front()) + " in the BlurKWZ call\n")
             << "output  " << outputPath << (command.HasFlag("--side-by-side") ? " (input left, result right)" : "")
-            << "\n";
+            << (handedBack ? " (the input as BlurKWZ returned it, not blurred)" : "") << "\n";
   for (const std::string& problem : problems) std::cerr << "plughost: warning: the host noticed: " << problem << "\n";
   return std::cout.flush() ? kExitSuccess : kExitFailure;
 }

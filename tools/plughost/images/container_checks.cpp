@@ -118,7 +118,8 @@ void CheckJpegSegments(const ImageFile& file) {
     if (marker == 0x00 || marker == 0xD8) FailDamaged(file, "a misplaced marker at byte " + std::to_string(pos - 2));
     if (size - pos < 2) FailDamaged(file, "the file ends inside a marker segment");
     const size_t length = size_t{b[pos]} << 8 | b[pos + 1];
-    if (length < 2) FailDamaged(file, "a marker segment at byte " + std::to_string(pos - 2) + " is shorter than 2 bytes");
+    if (length < 2)
+      FailDamaged(file, "a marker segment at byte " + std::to_string(pos - 2) + " is shorter than 2 bytes");
     if (size - pos < length) FailDamaged(file, "the file ends inside a marker segment");
     pos += length;
     if (marker == 0xDA) {

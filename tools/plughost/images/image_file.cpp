@@ -18,8 +18,8 @@ void FailOutOfMemory(const std::string& path) { Fail("out of memory while readin
 
 void CheckPixelBudget(const ImageFile& file, uint64_t width, uint64_t height) {
   if (width == 0 || height == 0) {
-    FailDamaged(file, "its header gives a size of " + std::to_string(width) + " x " + std::to_string(height) +
-                          " pixels");
+    FailDamaged(file,
+                "its header gives a size of " + std::to_string(width) + " x " + std::to_string(height) + " pixels");
   }
   // Both factors below 2^32 in every caller, so the product cannot wrap; it is
   // compared by division all the same.

@@ -62,8 +62,8 @@ Image DecodePnm(const ImageFile& file) {
   const uint64_t dataBytes = width * height * channels * sampleBytes;  // at most 64 Mi × 6
   const uint64_t present = bytes.size() - pos;
   if (present < dataBytes) {
-    FailDamaged(file, "it ends after " + std::to_string(present) + " of " + std::to_string(dataBytes) +
-                          " bytes of pixel data");
+    FailDamaged(
+        file, "it ends after " + std::to_string(present) + " of " + std::to_string(dataBytes) + " bytes of pixel data");
   }
 
   Image image;

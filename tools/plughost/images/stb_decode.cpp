@@ -136,8 +136,8 @@ Image DecodeWithStb(const ImageFile& file, StructureCheck checkStructure) {
   if (rgb == nullptr) {
     if (gMemory.refused) FailOutOfMemory(file.path);
     if (gMemory.overBudget) {
-      FailDamaged(file, "decoding it takes more memory than " + std::to_string(width) + " x " +
-                            std::to_string(height) + " pixels need");
+      FailDamaged(file, "decoding it takes more memory than " + std::to_string(width) + " x " + std::to_string(height) +
+                            " pixels need");
     }
     FailDamaged(file, DecoderReason());
   }
