@@ -117,20 +117,25 @@ Image DecodeWithStb(const ImageFile& file, StructureCheck checkStructure) {
   if (file.bytes.size() > static_cast<size_t>(INT32_MAX)) Fail(file.path + " is too large an image file");
   const stbi_uc* data = reinterpret_cast<const stbi_uc*>(file.bytes.data());
   const int length = static_cast<int>(file.bytes.size());
-  int width = 0, height = 0, channels = 0;
+  checkStructure(file);
+  int infoWidth = 0, infoHeight = 0, channels = 0;
+  stbi__g_failure_reason = nullptr;  // a reason of an earlier file is not this file's
   gMemory = DecoderMemory{};
   gMemory.limit = DecoderLimit(file, 0);
-  if (stbi_info_from_memory(data, length, &width, &height, &channels) == 0) {
+  if (stbi_info_from_memory(data, length, &infoWidth, &infoHeight, &channels) == 0) {
     if (gMemory.refused) FailOutOfMemory(file.path);
     FailDamaged(file, DecoderReason());
   }
-  CheckPixelBudget(file, static_cast<uint64_t>(width > 0 ? width : 0), static_cast<uint64_t>(height > 0 ? height : 0));
-  checkStructure(file);
+  // A BMP stored top down gives its height negative.
+  const int64_t width = infoWidth;
+  const int64_t height = infoHeight < 0 ? -int64_t{infoHeight} : infoHeight;
+  CheckPixelBudget(file, static_cast<uint64_t>(width > 0 ? width : 0), static_cast<uint64_t>(height));
 
   const uint64_t pixels = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
   gMemory = DecoderMemory{};
   gMemory.limit = DecoderLimit(file, pixels);
   int decodedWidth = 0, decodedHeight = 0;
+  stbi__g_failure_reason = nullptr;
   const std::unique_ptr<stbi_uc, StbFree> rgb(
       stbi_load_from_memory(data, length, &decodedWidth, &decodedHeight, &channels, 3));
   if (rgb == nullptr) {
@@ -144,8 +149,8 @@ Image DecodeWithStb(const ImageFile& file, StructureCheck checkStructure) {
   if (decodedWidth != width || decodedHeight != height) FailDamaged(file, "its size differs from its header's");
 
   Image image;
-  image.width = width;
-  image.height = height;
+  image.width = static_cast<int32_t>(width);
+  image.height = static_cast<int32_t>(height);
   image.pixels.resize(static_cast<size_t>(pixels));
   const stbi_uc* p = rgb.get();
   for (uint32_t& pixel : image.pixels) {
