@@ -28,13 +28,13 @@ const Format kFormats[] = {
 
 }  // namespace
 
-Image DecodeImage(const std::string& bytes, const std::string& path) {
+Image DecodeImage(const std::string& bytes, const std::string& path, uint64_t maxPixels) {
   for (const Format& format : kFormats) {
     if (bytes.size() < format.signatureLength ||
         std::memcmp(bytes.data(), format.signature, format.signatureLength) != 0) {
       continue;
     }
-    const ImageFile file{path, format.name, bytes};
+    const ImageFile file{path, format.name, bytes, maxPixels};
     return format.checkStructure != nullptr ? DecodeWithStb(file, format.checkStructure) : DecodePnm(file);
   }
   FailNotAnImage(path);

@@ -3,7 +3,10 @@
 // pixel is decoded, the file's structure checked, then the pixels decoded.
 #pragma once
 
+#include <cstdint>
 #include <string>
+
+#include "common/limits.h"
 
 #include "images/image_io.h"
 
@@ -11,7 +14,7 @@ namespace plughost {
 
 // The image in bytes, read from path (named in every message). Fails (ToolError)
 // for a format other than PNG, JPEG, BMP, PPM (P6) or PGM (P5), a size beyond
-// kMaxImagePixels, and a damaged or truncated file; lets std::bad_alloc through.
-Image DecodeImage(const std::string& bytes, const std::string& path);
+// maxPixels, and a damaged or truncated file; lets std::bad_alloc through.
+Image DecodeImage(const std::string& bytes, const std::string& path, uint64_t maxPixels = kMaxImagePixels);
 
 }  // namespace plughost

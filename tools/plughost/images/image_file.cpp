@@ -2,9 +2,16 @@
 #include "images/image_file.h"
 
 #include "common/errors.h"
-#include "common/limits.h"
 
 namespace plughost {
+namespace {
+
+std::string Megapixels(uint64_t pixels) {
+  if (pixels % (1u << 20) == 0) return std::to_string(pixels >> 20) + " megapixels";
+  return std::to_string(pixels) + " pixels";
+}
+
+}  // namespace
 
 void FailDamaged(const ImageFile& file, const std::string& problem) {
   Fail(file.path + " is a damaged " + file.format + " image: " + problem);
@@ -23,9 +30,9 @@ void CheckPixelBudget(const ImageFile& file, uint64_t width, uint64_t height) {
   }
   // Both factors below 2^32 in every caller, so the product cannot wrap; it is
   // compared by division all the same.
-  if (width > kMaxImagePixels / height) {
+  if (width > file.maxPixels / height) {
     Fail(file.path + " is too large: " + std::to_string(width) + " x " + std::to_string(height) +
-         " pixels (the limit is " + std::to_string(kMaxImagePixels >> 20) + " megapixels)");
+         " pixels (the limit is " + Megapixels(file.maxPixels) + ")");
   }
 }
 

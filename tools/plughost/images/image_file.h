@@ -11,6 +11,7 @@ struct ImageFile {
   const std::string& path;
   const char* format;  // "PNG", "JPEG", "BMP", "PPM" or "PGM"
   const std::string& bytes;
+  uint64_t maxPixels;  // kMaxImagePixels, or less where a caller asks (the fuzz target)
 };
 
 // "PATH is a damaged FORMAT image: PROBLEM".
@@ -23,7 +24,7 @@ struct ImageFile {
 [[noreturn]] void FailOutOfMemory(const std::string& path);
 
 // Fails unless width and height are at least 1 and their product is within
-// kMaxImagePixels; called with the header's numbers before any pixel is decoded.
+// file.maxPixels; called with the header's numbers before any pixel is decoded.
 void CheckPixelBudget(const ImageFile& file, uint64_t width, uint64_t height);
 
 }  // namespace plughost
