@@ -3,7 +3,7 @@
 // structure checks, stb_image for PNG, JPEG and BMP, our PPM/PGM reader). Every
 // input must give either an image whose size is within the budget, with as many
 // pixels as its size says and no bits beyond 24 per pixel, or a ToolError of exit
-// status 1 with one line that names the file. The budget is a megapixel here, so
+// status 1 with one line that names the file. The budget is 65536 pixels here, so
 // that an input claiming a large picture costs little time; the code is the same.
 // A PNG input is read twice: as it is, and with the CRC of each chunk made right,
 // so that mutations reach the decoder instead of stopping at the CRC check.
@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr uint64_t kFuzzPixels = 1u << 20;
+constexpr uint64_t kFuzzPixels = 1u << 16;
 const char kPath[] = "fuzzed.img";
 
 void Check(bool condition) {

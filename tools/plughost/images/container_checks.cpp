@@ -66,6 +66,23 @@ size_t EndOfScanData(const unsigned char* b, size_t size, size_t pos) {
   return size;
 }
 
+// A DHT segment (its bytes after the length): each table's class and number in
+// range and at most 256 codes, within the segment. The decoder lays a table's
+// code sizes out in 257 bytes and would write past them for more codes.
+void CheckHuffmanTables(const ImageFile& file, const unsigned char* segment, size_t length) {
+  size_t pos = 0;
+  while (pos < length) {
+    if (length - pos < 17) FailDamaged(file, "a Huffman table is cut short");
+    if ((segment[pos] >> 4) > 1 || (segment[pos] & 15) > 3) FailDamaged(file, "a Huffman table of no valid kind");
+    size_t codes = 0;
+    for (size_t i = 1; i <= 16; ++i) codes += segment[pos + i];
+    if (codes > 256) FailDamaged(file, "a Huffman table of " + std::to_string(codes) + " codes (256 at most)");
+    pos += 17;
+    if (length - pos < codes) FailDamaged(file, "a Huffman table is cut short");
+    pos += codes;
+  }
+}
+
 }  // namespace
 
 void CheckPngChunks(const ImageFile& file) {
@@ -121,6 +138,7 @@ void CheckJpegSegments(const ImageFile& file) {
     if (length < 2)
       FailDamaged(file, "a marker segment at byte " + std::to_string(pos - 2) + " is shorter than 2 bytes");
     if (size - pos < length) FailDamaged(file, "the file ends inside a marker segment");
+    if (marker == 0xC4) CheckHuffmanTables(file, b + pos + 2, length - 2);
     pos += length;
     if (marker == 0xDA) {
       if (++scans > kMaxJpegScans) FailDamaged(file, "it has more than " + std::to_string(kMaxJpegScans) + " scans");
