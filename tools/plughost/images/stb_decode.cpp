@@ -1,6 +1,7 @@
-// stb_image compiled for untrusted files: the PNG, JPEG and BMP decoders alone (its
-// PNM reader is left out: it reads past its buffer on 16-bit files, and
-// pnm_decode.cpp reads those), no stdio, and its allocations routed through a
+// stb_image compiled for untrusted files: Debian's header with the fixes of
+// stb_image_fixes.cmake, the PNG, JPEG and BMP decoders alone (its PNM reader is
+// left out: it reads past its buffer on 16-bit files, and pnm_decode.cpp reads
+// those), no stdio, and its allocations routed through a
 // budget, so that a file whose compressed data inflates beyond what its header's
 // size needs is refused instead of filling memory. The one place of the tool that
 // compiles stb_image's implementation.
@@ -90,7 +91,7 @@ void* BudgetRealloc(void* pointer, size_t size) {
 // stb casts what these macros give in its own style; the warning would point here.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wold-style-cast"
-#include <stb_image.h>
+#include <stb_image_fixed.h>
 #pragma GCC diagnostic pop
 
 namespace plughost {
