@@ -27,6 +27,87 @@ kwz_stb_fix("a Huffman symbol outside its table"
    if (c < 0 || c >= 256) return -1;
 ]==])
 
+# Bits taken beyond those the JPEG data holds drive the bit count below 0, and
+# later shifts out of range: what is missing reads as zeros instead.
+kwz_stb_fix("JPEG bits beyond the data (extend_receive)"
+  [==[   int sgn;
+   if (j->code_bits < n) stbi__grow_buffer_unsafe(j);
+]==]
+  [==[   int sgn;
+   if (j->code_bits < n) stbi__grow_buffer_unsafe(j);
+   if (j->code_bits < n) return 0;
+]==])
+kwz_stb_fix("JPEG bits beyond the data (get_bits)"
+  [==[   unsigned int k;
+   if (j->code_bits < n) stbi__grow_buffer_unsafe(j);
+   k = stbi_lrot(j->code_buffer, n);
+   j->code_buffer = k & ~stbi__bmask[n];
+   k &= stbi__bmask[n];
+   j->code_bits -= n;
+   return k;
+]==]
+  [==[   unsigned int k;
+   if (j->code_bits < n) stbi__grow_buffer_unsafe(j);
+   if (j->code_bits < n) return 0;
+   k = stbi_lrot(j->code_buffer, n);
+   j->code_buffer = k & ~stbi__bmask[n];
+   k &= stbi__bmask[n];
+   j->code_bits -= n;
+   return k;
+]==])
+kwz_stb_fix("JPEG bits beyond the data (get_bit)"
+  [==[   if (j->code_bits < 1) stbi__grow_buffer_unsafe(j);
+]==]
+  [==[   if (j->code_bits < 1) stbi__grow_buffer_unsafe(j);
+   if (j->code_bits < 1) return 0;
+]==])
+kwz_stb_fix("JPEG bits beyond the data (baseline AC)"
+  [==[ // run
+         s = r & 15; // combined length
+]==]
+  [==[ // run
+         s = r & 15; // combined length
+         if (s > j->code_bits) return stbi__err("bad huffman code","Corrupt JPEG");
+]==])
+kwz_stb_fix("JPEG bits beyond the data (progressive AC)"
+  [==[ // run
+            s = r & 15; // combined length
+]==]
+  [==[ // run
+            s = r & 15; // combined length
+            if (s > j->code_bits) return stbi__err("bad huffman code","Corrupt JPEG");
+]==])
+
+# The DC coefficient is a running sum of differences and is then multiplied: both
+# can leave the range of int (undefined behaviour); such a file is refused.
+kwz_stb_fix("JPEG DC sums and products within int (helpers)"
+  [==[static int stbi__jpeg_decode_block(]==]
+  [==[static int stbi__kwz_fits_int(long long v) { return v >= INT_MIN && v <= INT_MAX; }
+
+static int stbi__jpeg_decode_block(]==])
+kwz_stb_fix("JPEG DC sums and products within int (baseline)"
+  [==[   dc = j->img_comp[b].dc_pred + diff;
+   j->img_comp[b].dc_pred = dc;
+   data[0] = (short) (dc * dequant[0]);
+]==]
+  [==[   if (!stbi__kwz_fits_int((long long) j->img_comp[b].dc_pred + diff)) return stbi__err("bad delta","Corrupt JPEG");
+   dc = j->img_comp[b].dc_pred + diff;
+   j->img_comp[b].dc_pred = dc;
+   if (!stbi__kwz_fits_int((long long) dc * dequant[0])) return stbi__err("bad delta","Corrupt JPEG");
+   data[0] = (short) (dc * dequant[0]);
+]==])
+kwz_stb_fix("JPEG DC sums and products within int (progressive)"
+  [==[      dc = j->img_comp[b].dc_pred + diff;
+      j->img_comp[b].dc_pred = dc;
+      data[0] = (short) (dc * (1 << j->succ_low));
+]==]
+  [==[      if (!stbi__kwz_fits_int((long long) j->img_comp[b].dc_pred + diff)) return stbi__err("bad delta","Corrupt JPEG");
+      dc = j->img_comp[b].dc_pred + diff;
+      j->img_comp[b].dc_pred = dc;
+      if (!stbi__kwz_fits_int((long long) dc * (1 << j->succ_low))) return stbi__err("bad delta","Corrupt JPEG");
+      data[0] = (short) (dc * (1 << j->succ_low));
+]==])
+
 set(KWZ_STB_FIXED_DIR ${CMAKE_CURRENT_BINARY_DIR}/stb_fixed)
 file(WRITE ${KWZ_STB_FIXED_DIR}/stb_image_fixed.h.new "${kwz_stb_text}")
 # Copied only when it changed, so that a new configuration rebuilds nothing.
