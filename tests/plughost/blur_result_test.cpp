@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,6 +36,9 @@ struct ResultCase {
   std::function<Made(HostObject receiver, BlurFunction blur)> make;
   const char* problem;  // null: an honest result
 };
+
+// Test names and failures show a case by its name.
+void PrintTo(const ResultCase& c, std::ostream* os) { *os << c.name; }
 
 HostObject NoisePicture(int32_t width, int32_t height) {
   const HostObject picture = simhost::CreatePicture(width, height, 32);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,9 @@ struct HostileCase {
   std::function<std::string(const ScratchFolder&)> bytes;
   const char* message;  // what follows the file's path in the message
 };
+
+// Test names and failures show a case by its name.
+void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
 
 const HostileCase kHostileCases[] = {
     {"png_header_claims_16384_square", "claims.png",
@@ -249,6 +253,9 @@ struct SoundCase {
   std::function<std::pair<std::string, RgbImage>()> make;
 };
 
+// Test names and failures show a case by its name.
+void PrintTo(const SoundCase& c, std::ostream* os) { *os << c.name; }
+
 // The 8-bit value of a sample of maxval, rounded to nearest.
 uint32_t Scaled(uint32_t sample, uint32_t maxval) {
   return static_cast<uint32_t>(std::lround(sample * 255.0 / maxval));
@@ -324,6 +331,9 @@ struct HonestyCase {
   int status;
   const char* message;  // after "plughost: " and the input's path; "" for success
 };
+
+// Test names and failures show a case by its name.
+void PrintTo(const HonestyCase& c, std::ostream* os) { *os << c.name; }
 
 const HonestyCase kHonestyCases[] = {
     // The engine's running sums would overflow: it leaves its output as made.
