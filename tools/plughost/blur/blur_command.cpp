@@ -3,6 +3,7 @@
 #include <chrono>
 #include <optional>
 #include <iostream>
+#include <new>
 
 #include "blur/blur_result.h"
 #include "call/call_timing.h"
@@ -60,16 +61,12 @@ struct HeldPictures {
   }
 };
 
-}  // namespace
-
-int RunBlur(const ParsedCommand& command) {
+// Everything of blur after the input is read: the host picture, the call, the
+// result judged, the output written and the report.
+int BlurAndWrite(const ParsedCommand& command, const Image& input, double radius, simhost::PictureForm form) {
   const std::string& pluginPath = command.positionals[0];
   const std::string& inputPath = command.positionals[1];
   const std::string& outputPath = command.positionals[2];
-  const double radius = ParseNumber(command.Value("--radius").value_or(""), "--radius");
-  const simhost::PictureForm form = ParseForm(command);
-
-  const Image input = ReadImage(inputPath);
 
   simhost::Reset();
   simhost::PictureHostOptions options;
@@ -126,6 +123,20 @@ int RunBlur(const ParsedCommand& command) {
             << (handedBack ? " (the input as BlurKWZ returned it, not blurred)" : "") << "\n";
   for (const std::string& problem : problems) std::cerr << "plughost: warning: the host noticed: " << problem << "\n";
   return std::cout.flush() ? kExitSuccess : kExitFailure;
+}
+
+}  // namespace
+
+int RunBlur(const ParsedCommand& command) {
+  const std::string& inputPath = command.positionals[1];
+  const double radius = ParseNumber(command.Value("--radius").value_or(""), "--radius");
+  const simhost::PictureForm form = ParseForm(command);
+  const Image input = ReadImage(inputPath);
+  try {
+    return BlurAndWrite(command, input, radius, form);
+  } catch (const std::bad_alloc&) {
+    Fail("out of memory while blurring " + inputPath + "; nothing was written");
+  }
 }
 
 }  // namespace plughost
