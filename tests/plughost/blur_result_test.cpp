@@ -46,6 +46,13 @@ HostObject NoisePicture(int32_t width, int32_t height) {
   return picture;
 }
 
+// Veilpix's blur of radius 2 with its first scratch request refused, once or from
+// then on.
+Made BlurWithScratchRefused(HostObject receiver, BlurFunction blur, simhost::FailureMode mode) {
+  simhost::FailScratchRequest(1, mode);
+  return Made{blur(receiver, 2), 2};
+}
+
 const ResultCase kCases[] = {
     {"blurred", false,
      [](HostObject r, BlurFunction blur) {
@@ -63,16 +70,10 @@ const ResultCase kCases[] = {
      },
      nullptr},
     {"first_scratch_request_refused", false,
-     [](HostObject r, BlurFunction blur) {
-       simhost::FailScratchRequest(1, simhost::FailureMode::Once);
-       return Made{blur(r, 2), 2};
-     },
+     [](HostObject r, BlurFunction blur) { return BlurWithScratchRefused(r, blur, simhost::FailureMode::Once); },
      "BlurKWZ could not blur in.png: it returned a new picture left black, as the host made it"},
     {"every_scratch_request_refused", false,
-     [](HostObject r, BlurFunction blur) {
-       simhost::FailScratchRequest(1, simhost::FailureMode::FromThenOn);
-       return Made{blur(r, 2), 2};
-     },
+     [](HostObject r, BlurFunction blur) { return BlurWithScratchRefused(r, blur, simhost::FailureMode::FromThenOn); },
      "BlurKWZ could not blur in.png: it returned a new picture left black, as the host made it"},
     {"radius_beyond_the_engine", false,
      [](HostObject r, BlurFunction blur) {

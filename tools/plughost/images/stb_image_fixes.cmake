@@ -61,22 +61,12 @@ kwz_stb_fix("JPEG bits beyond the data (get_bit)"
   [==[   if (j->code_bits < 1) stbi__grow_buffer_unsafe(j);
    if (j->code_bits < 1) return 0;
 ]==])
-kwz_stb_fix("JPEG bits beyond the data (baseline AC)"
-  [==[ // run
-         s = r & 15; // combined length
-]==]
-  [==[ // run
-         s = r & 15; // combined length
-         if (s > j->code_bits) return stbi__err("bad huffman code","Corrupt JPEG");
-]==])
-kwz_stb_fix("JPEG bits beyond the data (progressive AC)"
-  [==[ // run
-            s = r & 15; // combined length
-]==]
-  [==[ // run
-            s = r & 15; // combined length
-            if (s > j->code_bits) return stbi__err("bad huffman code","Corrupt JPEG");
-]==])
+# The fast AC paths of baseline and progressive decoding, one indentation each.
+foreach(indent IN ITEMS "         " "            ")
+  kwz_stb_fix("JPEG bits beyond the data (AC)"
+    " // run\n${indent}s = r & 15; // combined length\n"
+    " // run\n${indent}s = r & 15; // combined length\n${indent}if (s > j->code_bits) return stbi__err(\"bad huffman code\",\"Corrupt JPEG\");\n")
+endforeach()
 
 # The DC coefficient is a running sum of differences and is then multiplied: both
 # can leave the range of int (undefined behaviour); such a file is refused.
