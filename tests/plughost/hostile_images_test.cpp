@@ -170,6 +170,16 @@ const HostileCase kHostileCases[] = {
        return jpeg + "\xFF\xD9";
      },
      " is a damaged JPEG image: it has more than 100 scans"},
+    {"jpeg_huffman_table_of_300_codes", "codes.jpg",
+     [](const ScratchFolder&) {
+       // One DHT segment: class and number, 16 counts (the last 300 - 15 × 19),
+       // then as many code values; then an end marker.
+       std::string table = std::string(1, '\x00') + std::string(15, '\x13') + '\x0F' + std::string(300, '\x01');
+       const size_t length = table.size() + 2;
+       return std::string("\xFF\xD8\xFF\xC4", 4) + static_cast<char>(length >> 8) + static_cast<char>(length & 0xFF) +
+              table + "\xFF\xD9";
+     },
+     " is a damaged JPEG image: a Huffman table of 300 codes (256 at most)"},
     {"bmp_cut_inside_its_pixels", "cut.bmp",
      [](const ScratchFolder& f) {
        const std::string bmp = WrittenBy(f, FileFormat::Bmp, 40, 30);

@@ -28,8 +28,7 @@ void CheckPixelBudget(const ImageFile& file, uint64_t width, uint64_t height) {
     FailDamaged(file,
                 "its header gives a size of " + std::to_string(width) + " x " + std::to_string(height) + " pixels");
   }
-  // Both factors below 2^32 in every caller, so the product cannot wrap; it is
-  // compared by division all the same.
+  // By division, so that no product of the header's numbers can wrap.
   if (width > file.maxPixels / height) {
     Fail(file.path + " is too large: " + std::to_string(width) + " x " + std::to_string(height) +
          " pixels (the limit is " + Megapixels(file.maxPixels) + ")");
