@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "common/errors.h"
@@ -46,6 +47,9 @@ void* BudgetMalloc(size_t size) {
     gMemory.refused = true;
     return nullptr;
   }
+  // Zeroed: where a damaged file makes the decoder read what it never wrote (a
+  // Huffman table no segment defined), it reads zeros, the same on every run.
+  std::memset(block + 1, 0, size);
   block->size = size;
   gMemory.live += size;
   return block + 1;

@@ -27,6 +27,15 @@ kwz_stb_fix("a Huffman symbol outside its table"
    if (c < 0 || c >= 256) return -1;
 ]==])
 
+# A scan may name a Huffman table no DHT segment defined: its limits are then
+# zeros (the decoder's memory is zeroed, see stb_decode.cpp), and the search for a
+# code's length ran past the last of them.
+kwz_stb_fix("a JPEG Huffman table never defined"
+  [==[   for (k=FAST_BITS+1 ; ; ++k)
+]==]
+  [==[   for (k=FAST_BITS+1 ; k < 17 ; ++k)
+]==])
+
 # Bits taken beyond those the JPEG data holds drive the bit count below 0, and
 # later shifts out of range: what is missing reads as zeros instead.
 kwz_stb_fix("JPEG bits beyond the data (extend_receive)"
