@@ -336,7 +336,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SoundImages, testing::ValuesIn(kSoundCases),
 
 struct HonestyCase {
   const char* name;
-  bool black;  // the input is black throughout, else noise
+  const char* input;  // "noise", "black", or "dark": black but for one dim pixel
   const char* radius;
   int status;
   const char* message;  // after "plughost: " and the input's path; "" for success
@@ -347,14 +347,16 @@ void PrintTo(const HonestyCase& c, std::ostream* os) { *os << c.name; }
 
 const HonestyCase kHonestyCases[] = {
     // The engine's running sums would overflow: it leaves its output as made.
-    {"radius_1e9", false, "1e9", 1,
+    {"radius_1e9", "noise", "1e9", 1,
      ": it returned a new picture left black, as the host made it; nothing was written\n"},
     // The method calls radii whose conversion overflows below 1 and hands back
     // its picture; blur asked for a blur and did not get one.
-    {"radius_1e10", false, "1e10", 1, " itself for a radius of 1 or more, not a blurred copy; nothing was written\n"},
+    {"radius_1e10", "noise", "1e10", 1, " itself for a radius of 1 or more, not a blurred copy; nothing was written\n"},
     // A black picture blurred is black: nothing tells it from one never drawn into,
     // and nothing needs to.
-    {"radius_1e9_of_black", true, "1e9", 0, ""},
+    {"radius_1e9_of_black", "black", "1e9", 0, ""},
+    // So dark that its blur rounds to black everywhere: black is its blur.
+    {"radius_3_of_dark", "dark", "3", 0, ""},
 };
 
 class HonestResults : public testing::TestWithParam<HonestyCase> {};
@@ -364,7 +366,8 @@ TEST_P(HonestResults, BlurSaysWhenThePictureWasNotBlurred) {
   ScratchFolder folder;
   const std::string in = folder.Path("in.png");
   RgbImage input = plughosttest::NoiseImage(24, 16, 4);
-  if (c.black) input.pixels.assign(input.pixels.size(), 0);
+  if (std::string(c.input) != "noise") input.pixels.assign(input.pixels.size(), 0);
+  if (std::string(c.input) == "dark") input.pixels[50] = 0x00101010;
   plughosttest::WriteImageFile(in, input, FileFormat::Png);
   const ToolRun run = RunTool({"blur", PluginPath("Veilpix"), in, folder.Path("out.png"), "--radius", c.radius});
   EXPECT_EQ(run.status, c.status);
@@ -375,7 +378,10 @@ TEST_P(HonestResults, BlurSaysWhenThePictureWasNotBlurred) {
     EXPECT_EQ(folder.Files(), std::vector<std::string>{"in.png"});
   } else {
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(plughosttest::ReadImageFile(folder.Path("out.png")).pixels, input.pixels);
+    // A black picture's blur is black (the reference's cost grows with the radius).
+    const RgbImage expected =
+        std::string(c.input) == "black" ? input : plughosttest::ReferenceBlur(input, std::stod(c.radius));
+    EXPECT_EQ(plughosttest::ReadImageFile(folder.Path("out.png")).pixels, expected.pixels);
   }
 }
 

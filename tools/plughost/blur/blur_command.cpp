@@ -21,16 +21,12 @@ namespace {
 const char kExtendedClass[] = "Picture";
 const char kBlurDeclaration[] = "BlurKWZ(Radius as double) as picture";
 
-// The host calls an instance method's function with the receiver, then the
-// declared parameters.
-using BlurFunction = HostObject (*)(HostObject receiver, double radius);
-
-BlurFunction FindBlurMethod(const std::string& plugin) {
+BlurMethod FindBlurMethod(const std::string& plugin) {
   for (const simhost::Registration& r : simhost::Registrations()) {
     if (r.kind != simhost::RegistrationKind::ClassExtension || r.name != kExtendedClass) continue;
     for (const simhost::CapturedMethod& method : r.methods) {
       if (method.declaration == kBlurDeclaration && method.function != nullptr) {
-        return reinterpret_cast<BlurFunction>(method.function);
+        return reinterpret_cast<BlurMethod>(method.function);
       }
     }
   }
@@ -80,7 +76,7 @@ int BlurAndWrite(const ParsedCommand& command, const Image& input, double radius
   std::vector<std::string> problems;
   {
     StartedPlugin plugin(pluginPath);
-    const BlurFunction blur = FindBlurMethod(pluginPath);
+    const BlurMethod blur = FindBlurMethod(pluginPath);
     HeldPictures held;
     const HostObject receiver = simhost::CreatePicture(input.width, input.height, 32);
     if (receiver == nullptr) Fail("the host cannot make a picture of " + inputPath);
@@ -101,7 +97,7 @@ int BlurAndWrite(const ParsedCommand& command, const Image& input, double radius
     }
 
     if (result != nullptr) held.references.push_back(result);  // the reference the host owns as the method's result
-    if (const std::optional<std::string> problem = BlurResultProblem(receiver, result, radius, inputPath)) {
+    if (const std::optional<std::string> problem = BlurResultProblem(receiver, result, radius, inputPath, blur)) {
       Fail(*problem + "; nothing was written");
     }
     handedBack = result == receiver;
