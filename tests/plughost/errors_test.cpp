@@ -86,15 +86,15 @@ const ErrorCase kCases[] = {
      [](const ScratchFolder& f) { return f.Path("empty.png") + " is empty, not an image"; }},
     {"input_corrupt",
      [](const ScratchFolder& f) { return Blur(PluginPath("Veilpix"), f.Path("corrupt.png"), f.Path("out.png")); }, 1,
-     [](const ScratchFolder& f) { return f.Path("corrupt.png") + " is a corrupt or unsupported PNG image ("; }},
+     [](const ScratchFolder& f) { return f.Path("corrupt.png") + " is a damaged PNG image: "; }},
     {"input_unsupported_format",
      [](const ScratchFolder& f) { return Blur(PluginPath("Veilpix"), f.Path("picture.gif"), f.Path("out.png")); }, 1,
      [](const ScratchFolder& f) {
-       return f.Path("picture.gif") + " is not an image in a supported format (PNG, JPEG, BMP, PPM)";
+       return f.Path("picture.gif") + " is not an image plughost reads (PNG, JPEG, BMP, PPM or PGM)";
      }},
     {"input_not_an_image",
      [](const ScratchFolder& f) { return Blur(PluginPath("Veilpix"), f.Path("text.txt"), f.Path("out.png")); }, 1,
-     [](const ScratchFolder& f) { return f.Path("text.txt") + " is not an image in a supported format"; }},
+     [](const ScratchFolder& f) { return f.Path("text.txt") + " is not an image plughost reads"; }},
     {"radius_not_a_number",
      [](const ScratchFolder& f) { return Blur(PluginPath("Veilpix"), f.Path("in.png"), f.Path("out.png"), "5px"); }, 2,
      [](const ScratchFolder&) { return std::string("--radius: '5px' is not a number"); }},

@@ -48,15 +48,19 @@ const std::vector<CommandEntry>& Commands() {
        &RunInspect},
       {"blur",
        {"PLUGIN", "INPUT", "OUTPUT"},
-       {{"--radius", "R", "the Radius passed to BlurKWZ (a number; below 1 returns the picture itself)", true},
+       {{"--radius", "R", "the Radius passed to BlurKWZ (a number; below 1 it returns the picture unblurred)", true},
         {"--form", "bitmap|rowtable", "how the host describes its pictures (default bitmap)"},
         {"--side-by-side", nullptr, "write the input and the result next to each other"},
         {"--repeat", "N", "make N calls on the same picture; report the first's time and the others' median"}},
        "Blur an image with the plug-in's Picture.BlurKWZ and write the result as PNG.",
-       "Reads INPUT (PNG, JPEG, BMP or PPM; alpha is dropped, as host pictures have none),\n"
+       "Reads INPUT (PNG, JPEG, BMP, binary PPM or PGM with 8 or 16 bits a sample; alpha\n"
+       "is dropped, as host pictures have none; at most 64 megapixels, checked from the\n"
+       "file's header before any pixel is decoded; a damaged or truncated file is refused),\n"
        "makes a 32-bit host picture of it, calls BlurKWZ as the host would, and writes\n"
-       "OUTPUT as PNG. OUTPUT is written under a temporary name and renamed only on\n"
-       "success: a failure leaves any existing OUTPUT as it was.\n",
+       "OUTPUT as PNG. When BlurKWZ returns nil, its own picture for a radius of 1 or more,\n"
+       "or a picture it could not blur (left black as the host made it), nothing is\n"
+       "written and the exit status is 1. OUTPUT is written under a temporary name and\n"
+       "renamed only on success: a failure leaves any existing OUTPUT as it was.\n",
        &RunBlur},
       {"call",
        {"PLUGIN", "MEMBER"},

@@ -1,8 +1,11 @@
 // blur: load Veilpix, make a host picture from an image file, call the registered
 // BlurKWZ exactly as a host would, and write the result as PNG.
 #include <chrono>
+#include <optional>
 #include <iostream>
+#include <new>
 
+#include "blur/blur_result.h"
 #include "call/call_timing.h"
 #include "common/commands.h"
 #include "common/errors.h"
@@ -18,16 +21,12 @@ namespace {
 const char kExtendedClass[] = "Picture";
 const char kBlurDeclaration[] = "BlurKWZ(Radius as double) as picture";
 
-// The host calls an instance method's function with the receiver, then the
-// declared parameters.
-using BlurFunction = HostObject (*)(HostObject receiver, double radius);
-
-BlurFunction FindBlurMethod(const std::string& plugin) {
+BlurMethod FindBlurMethod(const std::string& plugin) {
   for (const simhost::Registration& r : simhost::Registrations()) {
     if (r.kind != simhost::RegistrationKind::ClassExtension || r.name != kExtendedClass) continue;
     for (const simhost::CapturedMethod& method : r.methods) {
       if (method.declaration == kBlurDeclaration && method.function != nullptr) {
-        return reinterpret_cast<BlurFunction>(method.function);
+        return reinterpret_cast<BlurMethod>(method.function);
       }
     }
   }
@@ -58,16 +57,12 @@ struct HeldPictures {
   }
 };
 
-}  // namespace
-
-int RunBlur(const ParsedCommand& command) {
+// Everything of blur after the input is read: the host picture, the call, the
+// result judged, the output written and the report.
+int BlurAndWrite(const ParsedCommand& command, const Image& input, double radius, simhost::PictureForm form) {
   const std::string& pluginPath = command.positionals[0];
   const std::string& inputPath = command.positionals[1];
   const std::string& outputPath = command.positionals[2];
-  const double radius = ParseNumber(command.Value("--radius").value_or(""), "--radius");
-  const simhost::PictureForm form = ParseForm(command);
-
-  const Image input = ReadImage(inputPath);
 
   simhost::Reset();
   simhost::PictureHostOptions options;
@@ -75,12 +70,13 @@ int RunBlur(const ParsedCommand& command) {
   simhost::SetPictureHostOptions(options);
   Image output;
   std::string served;
+  bool handedBack = false;  // BlurKWZ returned its receiver (a radius below 1)
   std::vector<double> milliseconds;
   const int repeat = RepeatCount(command);
   std::vector<std::string> problems;
   {
     StartedPlugin plugin(pluginPath);
-    const BlurFunction blur = FindBlurMethod(pluginPath);
+    const BlurMethod blur = FindBlurMethod(pluginPath);
     HeldPictures held;
     const HostObject receiver = simhost::CreatePicture(input.width, input.height, 32);
     if (receiver == nullptr) Fail("the host cannot make a picture of " + inputPath);
@@ -100,13 +96,12 @@ int RunBlur(const ParsedCommand& command) {
       }
     }
 
-    if (result == nullptr) Fail("BlurKWZ returned nil for " + inputPath + "; nothing was written");
-    held.references.push_back(result);  // the reference the host owns as the method's result
-    if (!simhost::IsPicture(result) || simhost::PictureWidthOf(result) != input.width ||
-        simhost::PictureHeightOf(result) != input.height) {
-      Fail("BlurKWZ returned something other than a picture of " + inputPath + "'s size; nothing was written");
+    if (result != nullptr) held.references.push_back(result);  // the reference the host owns as the method's result
+    if (const std::optional<std::string> problem = BlurResultProblem(receiver, result, radius, inputPath, blur)) {
+      Fail(*problem + "; nothing was written");
     }
-    served = result == receiver ? "none: BlurKWZ returned the picture itself (radius below 1)" : FormThatServed(result);
+    handedBack = result == receiver;
+    served = handedBack ? "none: BlurKWZ returned the picture itself (radius below 1)" : FormThatServed(result);
     output.width = input.width;
     output.height = input.height;
     output.pixels = simhost::PicturePixels(result);
@@ -121,9 +116,23 @@ int RunBlur(const ParsedCommand& command) {
             << "form    " << served << "\n"
             << TimeLines(milliseconds, "time    " + Milliseconds(milliseconds.front()) + " in the BlurKWZ call\n")
             << "output  " << outputPath << (command.HasFlag("--side-by-side") ? " (input left, result right)" : "")
-            << "\n";
+            << (handedBack ? " (the input as BlurKWZ returned it, not blurred)" : "") << "\n";
   for (const std::string& problem : problems) std::cerr << "plughost: warning: the host noticed: " << problem << "\n";
   return std::cout.flush() ? kExitSuccess : kExitFailure;
+}
+
+}  // namespace
+
+int RunBlur(const ParsedCommand& command) {
+  const std::string& inputPath = command.positionals[1];
+  const double radius = ParseNumber(command.Value("--radius").value_or(""), "--radius");
+  const simhost::PictureForm form = ParseForm(command);
+  const Image input = ReadImage(inputPath);
+  try {
+    return BlurAndWrite(command, input, radius, form);
+  } catch (const std::bad_alloc&) {
+    Fail("out of memory while blurring " + inputPath + "; nothing was written");
+  }
 }
 
 }  // namespace plughost

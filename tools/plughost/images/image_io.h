@@ -14,8 +14,10 @@ struct Image {
   std::vector<uint32_t> pixels;  // row-major, 0x00RRGGBB
 };
 
-// Fails (ToolError) for a missing or unreadable file, a format other than PNG,
-// JPEG, BMP or PPM/PGM, and a corrupt image; every message names path.
+// Fails (ToolError) for a missing or unreadable file, a file beyond
+// kMaxImageFileBytes, a format other than PNG, JPEG, BMP or PPM/PGM, an image
+// beyond kMaxImagePixels, a damaged or truncated image, and a want of memory
+// ("out of memory while reading PATH"); every message names path.
 Image ReadImage(const std::string& path);
 
 // Writes image to path as an 8-bit RGB PNG, all or nothing.
