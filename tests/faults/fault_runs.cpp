@@ -144,9 +144,22 @@ std::vector<std::string> ScenarioRun::Finish() {
   return simhost::LedgerReport();
 }
 
-CleanCounts RunScenario(const Scenario& scenario, const Fault& fault) {
+bool FaultFired(const Fault& fault) {
+  switch (fault.kind) {
+    case FaultKind::ScratchRequestFails:
+      return simhost::FailedScratchRequests() > 0;
+    case FaultKind::HostCallFails:
+      return simhost::FailedCalls(fault.entry) > 0;
+    case FaultKind::None:
+    case FaultKind::EntriesHidden:
+      return false;
+  }
+  return false;
+}
+
+RunCounts RunScenario(const Scenario& scenario, const Fault& fault) {
   SCOPED_TRACE(std::string(scenario.name) + ", " + fault.Describe());
-  CleanCounts counts;
+  RunCounts counts;
   ScenarioRun run(scenario, fault);
   if (!run.loaded()) return counts;
   scenario.run(run);
@@ -157,6 +170,7 @@ CleanCounts RunScenario(const Scenario& scenario, const Fault& fault) {
   for (const std::string& line : run.Finish()) {
     if (!fault.Excuses(line)) left.push_back(line);
   }
+  counts.faultFired = FaultFired(fault);
   EXPECT_EQ(left, std::vector<std::string>{}) << "left behind";
   return counts;
 }
