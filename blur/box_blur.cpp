@@ -28,10 +28,22 @@ namespace {
 constexpr int32_t kPixelBytes = 4;  // the step between pixels of a source or output row
 
 // ---- The five scratch blocks ----
-
-// Each ColumnSums and RowScratch block is 20 bytes longer than its row, the sizes
-// the engine has always requested and the host sees; no kernel touches the spare
-// bytes.
+//
+// The engine's contract with its host's memory: every call asks GlobalAlloc
+// (GMEM_ZEROINIT) for exactly these five blocks, in this order, all five before
+// any result is looked at, and releases every block it obtained before it returns:
+//
+//   1. the DivisionTable        2048 × (r + 1) bytes (DivisionTableBytes)
+//   2. the red ColumnSums       4 × width + 20 bytes
+//   3. the green ColumnSums     4 × width + 20 bytes
+//   4. the blue ColumnSums      4 × width + 20 bytes
+//   5. RowScratch               the output's stride (bitmap) or row bytes (row
+//                               table) + 20 bytes
+//
+// A table whose size size_t cannot hold, or whose sums would overflow 32 bits, is
+// not asked for and counts as refused; the other four are asked for all the same.
+// The 20 bytes past each row are part of the sizes the host sees, so they stay;
+// no kernel touches them.
 constexpr int64_t kSpareBytesPerBlock = 20;
 
 // Requested in this order, all five before any result is looked at.
