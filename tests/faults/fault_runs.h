@@ -36,8 +36,9 @@ struct Fault {
   // True for a ledger line the fault itself explains: with a release entry hidden
   // the plug-in cannot give back what only that entry releases, and the host keeps
   // it (REALUnlockString: strings; REALUnlockObject: other objects' references;
-  // unlockPictureDescription: description locks; REALPictureClearCache: the
-  // host's stale cache of a written picture).
+  // unlockPictureDescription: description locks, and the clearing that then
+  // comes under one; REALPictureClearCache: the host's stale cache of a written
+  // picture).
   bool Excuses(const std::string& ledgerLine) const;
 };
 

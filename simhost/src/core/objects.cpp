@@ -4,6 +4,7 @@
 
 #include "core/host_parts.h"
 #include "simhost/host.h"
+#include "simhost/picture_host_rules.h"
 
 namespace simhost {
 namespace {
@@ -141,9 +142,9 @@ void SetStringEncodingOf(const void* handle, uint32_t encoding) {
 void Retain(const void* handle) {
   ObjectRecord* record = Find(handle);
   if (record == nullptr) {
-    LedgerProblem("reference added to an " + DescribeObject(handle));
+    LedgerProblem(PictureMisuseLine(PictureMisuse::ReferenceAddedToNoLiveObject, DescribeObject(handle)));
   } else if (record->references <= 0) {
-    LedgerProblem("reference added to a released " + DescribeObject(handle));
+    LedgerProblem(PictureMisuseLine(PictureMisuse::ReferenceAddedToNoLiveObject, "released " + DescribeObject(handle)));
   } else {
     ++record->references;
   }
@@ -152,9 +153,10 @@ void Retain(const void* handle) {
 void Release(const void* handle) {
   ObjectRecord* record = Find(handle);
   if (record == nullptr) {
-    LedgerProblem("reference dropped from an " + DescribeObject(handle));
+    LedgerProblem(PictureMisuseLine(PictureMisuse::ReferenceDroppedFromNoLiveObject, DescribeObject(handle)));
   } else if (record->references <= 0) {
-    LedgerProblem("reference dropped from a released " + DescribeObject(handle));
+    LedgerProblem(
+        PictureMisuseLine(PictureMisuse::ReferenceDroppedFromNoLiveObject, "released " + DescribeObject(handle)));
   } else if (--record->references == 0 && record->onRelease) {
     auto onRelease = std::move(record->onRelease);
     record->onRelease = nullptr;

@@ -11,6 +11,7 @@
 #include "pictures/picture_store.h"
 #include "simhost/faults.h"
 #include "simhost/host.h"
+#include "simhost/picture_host_rules.h"
 
 namespace simhost {
 namespace pictures {
@@ -32,11 +33,11 @@ PictureState& State() {
 Picture* LivePicture(const void* handle, const char* entry) {
   Picture* picture = Find(handle);
   if (picture == nullptr) {
-    LedgerProblem(std::string(entry) + " called with something that is not a picture");
+    LedgerProblem(PictureMisuseLine(PictureMisuse::NotALivePicture, entry));
     return nullptr;
   }
   if (!picture->alive) {
-    LedgerProblem(std::string(entry) + " called on a released picture");
+    LedgerProblem(PictureMisuseLine(PictureMisuse::NotALivePicture, std::string(entry) + " on a released picture"));
     return nullptr;
   }
   return picture;
@@ -119,17 +120,15 @@ bool AllPixelsZero(const Picture& picture) {
 }
 
 // REALPictureClearCache: the host's cache of the picture is right as the pixels
-// stand now. While a description is open, what the plug-in writes from then on
-// counts again.
+// stand now. Under an open description it clears nothing (a misuse).
 void MarkClean(Picture* picture) {
-  picture->staleKept = false;
-  if (picture->openLocks == 0) {
-    picture->clean = CleanReference::AsTheyStand;
-    picture->describedSinceClean = false;
-  } else {
-    picture->clean = CleanReference::Fingerprint;
-    picture->cleanFingerprint = Fingerprint(*picture);
+  if (picture->openLocks != 0) {
+    LedgerProblem(PictureMisuseLine(PictureMisuse::ClearCacheWhileLocked));
+    return;
   }
+  picture->staleKept = false;
+  picture->clean = CleanReference::AsTheyStand;
+  picture->describedSinceClean = false;
 }
 
 // The pixels are about to be described: pins what they are compared with later.
@@ -214,7 +213,7 @@ HostObject NewPictureRecord(int32_t width, int32_t height, int32_t depth) {
   HostObject handle = CreateObject(ObjectKind::Picture, "Picture", [stored]() {
     stored->alive = false;
     if (stored->openLocks > 0) {
-      LedgerProblem("picture released while its description is locked");
+      LedgerProblem(PictureMisuseLine(PictureMisuse::ReleasedWhileLocked));
       EndLockedForm(stored);
       stored->openLocks = 0;
     }
@@ -257,7 +256,7 @@ void UnlockPictureDescriptionEntry(HostObject picture) {
   Picture* stored = LivePicture(picture, "unlockPictureDescription");
   if (stored == nullptr) return;
   if (stored->openLocks == 0) {
-    LedgerProblem("description of a picture unlocked without a lock");
+    LedgerProblem(PictureMisuseLine(PictureMisuse::UnlockWithoutLock));
     return;
   }
   if (--stored->openLocks == 0) EndLockedForm(stored);
@@ -266,6 +265,9 @@ void UnlockPictureDescriptionEntry(HostObject picture) {
 HostObject NewPictureEntry(int32_t width, int32_t height, int32_t depth) {
   RecordCall("newPicture", {int64_t{width}, int64_t{height}, int64_t{depth}});
   if (CallFails("newPicture")) return nullptr;
+  if (width <= 0 || height <= 0 || depth != 32) {
+    LedgerProblem(PictureMisuseLine(PictureMisuse::NewPictureOfNoSizeOrOtherDepth));
+  }
   PictureState& state = State();
   ++state.newPictureCalls;
   if (state.options.newPictureFailsFrom > 0 && state.newPictureCalls >= state.options.newPictureFailsFrom) {
@@ -285,7 +287,7 @@ bool GetPropValueIntEntry(HostObject object, const char* propertyName, int32_t* 
   const std::string name(propertyName);
   if (const Picture* picture = Find(object)) {
     if (!picture->alive) {
-      LedgerProblem("REALGetPropValueInt called on a released picture");
+      LedgerProblem(PictureMisuseLine(PictureMisuse::NotALivePicture, "REALGetPropValueInt on a released picture"));
       return false;
     }
     if (name == "Width") *value = picture->width;
@@ -333,10 +335,11 @@ void DefinePictureEntries() {
 void CheckPictures(std::vector<std::string>& problems) {
   for (const auto& [handle, picture] : pictures::State().pictures) {
     if (picture->openLocks > 0) {
-      problems.push_back("description of a picture left locked " + std::to_string(picture->openLocks) + " time(s)");
+      problems.push_back(
+          PictureMisuseLine(PictureMisuse::LeftLocked, std::to_string(picture->openLocks) + " time(s)"));
     }
     if (picture->alive && pictures::CacheStale(*picture)) {
-      problems.push_back("picture written through its description without REALPictureClearCache");
+      problems.push_back(PictureMisuseLine(PictureMisuse::WrittenWithoutClearCache));
     }
   }
 }
