@@ -126,8 +126,11 @@ void PlainHorizontalPass(const uint8_t* averages, uint8_t* output, int32_t width
   }
 }
 
-void PlainBlurRow(const ColumnSums& sums, const uint8_t* entering, const uint8_t* leaving, const uint8_t*,
-                  uint8_t* averages, uint8_t* output, int32_t width, int32_t r, const Divisor& divisor, bool) {
+// The row ahead is not prefetched and rows are written plainly: the plain kernels
+// take nextEntering and nonTemporalStores only to fit the record.
+void PlainBlurRow(const ColumnSums& sums, const uint8_t* entering, const uint8_t* leaving,
+                  const uint8_t* /*nextEntering*/, uint8_t* averages, uint8_t* output, int32_t width, int32_t r,
+                  const Divisor& divisor, bool /*nonTemporalStores*/) {
   PlainVerticalStep(sums, entering, leaving, averages, width, divisor.table);
   PlainHorizontalPass(averages, output, width, r, divisor.table);
 }

@@ -6,9 +6,10 @@
 // bits, kept in the red ColumnSums block. Green is kept 256 times over, where a
 // pixel holds it (bits 8 to 23), in the green ColumnSums block: one And takes it
 // from a pixel, where a shift and an And take it down to bit 0, and a pixel whose
-// fourth byte is 0 minus its blue and red leaves it without any. The blue
-// ColumnSums block is requested all the same (the engine always requests the
-// same five blocks) and left unused. Adding and subtracting whole words keeps
+// fourth byte is 0 minus its blue and red leaves it without any (so the green
+// sums are greenTimes256: green × 256). The blue ColumnSums block is requested
+// all the same (the five requests are the engine's contract, box_blur.cpp) and
+// left unused; in this mode ColumnSums::red holds blue and red together. Adding and subtracting whole words keeps
 // both halves exact: every true sum lies in 0 .. 2^16 − 1, and the word holds
 // blue + 2^16 × red modulo 2^32 whatever the partial results.
 //
