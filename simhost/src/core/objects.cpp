@@ -1,4 +1,16 @@
 // Host objects with reference counts, and the two reference entries.
+//
+// How the simulated host sees a use after release: a handle is the address of
+// the object's record, and a released object (its count down to 0) keeps its
+// record, with a count of 0, until Reset(). Nothing else is ever given that
+// address in between, so a handle kept past the release still finds its record
+// and is told apart from a live object and from something that was never an
+// object: every entry asks IsAlive (or its part's own lookup, pictures.cpp's
+// LivePicture) and reports the misuse with the rule book's line
+// (simhost/picture_host_rules.h) instead of touching anything. A released
+// picture's pixels go at once (its record stays), so that natively a plug-in
+// that reads them through a description kept past the release is caught by the
+// sanitizers.
 #include <map>
 #include <memory>
 
