@@ -97,6 +97,11 @@ Picture* Find(const void* handle);
 uint32_t ReadPixel(const Picture& picture, int32_t x, int32_t y);
 void WritePixel(Picture& picture, int32_t x, int32_t y, uint32_t pixel);
 
+// A fingerprint of the pixels as they are kept, to tell later whether they
+// changed, and whether every pixel is 0 (pixel_fingerprint.cpp).
+uint64_t Fingerprint(const Picture& picture);
+bool AllPixelsZero(const Picture& picture);
+
 // Rows of the row-table form for a picture of that size, every word 0.
 TableRows MakeTableRows(int32_t width, int32_t height);
 
