@@ -299,7 +299,7 @@ HostObject CreatePicture(int32_t width, int32_t height, int32_t depth) {
   return pictures::NewPictureRecord(width, height, depth);
 }
 
-HostObject CreateEmptyPicture(int32_t width, int32_t height, int32_t depth) {
+HostObject CreatePictureOfAnySize(int32_t width, int32_t height, int32_t depth) {
   return pictures::NewPictureRecord(width, height, depth);
 }
 
