@@ -5,12 +5,5 @@
 
 #include "frame/host_abi.h"
 
-const struct RecordLayout kRecordLayoutsInC[] = {
-    {"PropertyDefinition", sizeof(PropertyDefinition), offsetof(PropertyDefinition, reserved1)},
-    {"MethodDefinition", sizeof(MethodDefinition), offsetof(MethodDefinition, flags)},
-    {"EventDefinition", sizeof(EventDefinition), offsetof(EventDefinition, reserved)},
-    {"ConstantDefinition", sizeof(ConstantDefinition), offsetof(ConstantDefinition, reserved)},
-    {"ClassDefinition", sizeof(ClassDefinition), offsetof(ClassDefinition, classMethodCount)},
-    {"ModuleDefinition", sizeof(ModuleDefinition), offsetof(ModuleDefinition, reserved)},
-};
+const struct RecordLayout kRecordLayoutsInC[] = {KWZ_RECORDS_AND_LAST_FIELDS(KWZ_RECORD_LAYOUT)};
 const int kRecordLayoutInCCount = (int)(sizeof kRecordLayoutsInC / sizeof kRecordLayoutsInC[0]);

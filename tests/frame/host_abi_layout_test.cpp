@@ -11,14 +11,7 @@
 
 namespace {
 
-const RecordLayout kRecordLayoutsInCxx[] = {
-    {"PropertyDefinition", sizeof(PropertyDefinition), offsetof(PropertyDefinition, reserved1)},
-    {"MethodDefinition", sizeof(MethodDefinition), offsetof(MethodDefinition, flags)},
-    {"EventDefinition", sizeof(EventDefinition), offsetof(EventDefinition, reserved)},
-    {"ConstantDefinition", sizeof(ConstantDefinition), offsetof(ConstantDefinition, reserved)},
-    {"ClassDefinition", sizeof(ClassDefinition), offsetof(ClassDefinition, classMethodCount)},
-    {"ModuleDefinition", sizeof(ModuleDefinition), offsetof(ModuleDefinition, reserved)},
-};
+const RecordLayout kRecordLayoutsInCxx[] = {KWZ_RECORDS_AND_LAST_FIELDS(KWZ_RECORD_LAYOUT)};
 
 TEST(HostAbiInC, EveryRecordHasTheLayoutCxxGivesIt) {
   ASSERT_EQ(static_cast<size_t>(kRecordLayoutInCCount), std::size(kRecordLayoutsInCxx));
