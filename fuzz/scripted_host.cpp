@@ -104,7 +104,7 @@ struct Object {
   int references;
   // Pictures.
   int32_t width, height, depth;
-  bool isNew;  // made by newPicture: the plug-in may write it
+  bool isNew;    // made by newPicture: the plug-in may write it
   bool written;  // changed through a description since its last clearing with none open
   int openLocks;
   Backing locks[kMostLocks];  // open locks, innermost last
@@ -391,7 +391,8 @@ void UnlockPictureDescriptionEntry(HostObject picture) {
 HostObject NewPictureEntry(int32_t width, int32_t height, int32_t depth) {
   Called("newPicture");
   ++TheHost().newPictureCalls;
-  if (width <= 0 || height <= 0 || depth != 32) Problem(PictureMisuseLine(PictureMisuse::NewPictureOfNoSizeOrOtherDepth));
+  if (width <= 0 || height <= 0 || depth != 32)
+    Problem(PictureMisuseLine(PictureMisuse::NewPictureOfNoSizeOrOtherDepth));
   uint8_t yields = 0;
   Choice(*TheHost().script, yields, 2);
   if (yields == kAnswerFails || width <= 0 || height <= 0) return nullptr;

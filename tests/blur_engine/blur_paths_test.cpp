@@ -108,9 +108,9 @@ TEST_P(BlurPaths, GivesTheSamePixelsAsThePublicEntriesOnALargerPicture) {
 }
 
 // The plain path is the engine's formula as written; every path must give its
-// pixels (the portable path is the plain path itself), at each side of the divisors where a path changes the way it keeps
-// its sums and divides (r = 7 and 8, 100 and 101, 1000 and 1001), on rows
-// narrower than a vector, rows with a tail and rows several turns long.
+// pixels (the portable path is the plain path itself), at each side of the divisors where a path changes the way it
+// keeps its sums and divides (r = 7 and 8, 100 and 101, 1000 and 1001), on rows narrower than a vector, rows with a
+// tail and rows several turns long.
 TEST_P(BlurPaths, GivesThePlainPathsPixels) {
   struct PlainCase {
     int32_t width;
@@ -176,7 +176,7 @@ bool CpuReports(BlurPath path) {
   if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return false;
   if (path == BlurPath::Avx2) return (b & (1u << 5)) != 0;
   const bool avx512 = (b & (1u << 16)) != 0 && (b & (1u << 30)) != 0;  // F and BW
-  return avx512 && (enabled & 0xE0u) == 0xE0u;                       // mask and ZMM state
+  return avx512 && (enabled & 0xE0u) == 0xE0u;                         // mask and ZMM state
 }
 #else
 bool CpuReports(BlurPath path) { return path == BlurPath::Portable; }
@@ -286,7 +286,8 @@ TEST_P(PathKernels, OutputRowsWrittenPastTheCachesHoldTheSamePixels) {
         for (int32_t r : {1, 3, 5, 40, 300, 1200}) {
           const int32_t e = 2 * r + 1;
           if (e > record.largestDivisor) continue;
-          SCOPED_TRACE("up to " + std::to_string(record.largestDivisor) + ", width " + std::to_string(width) + ", r " + std::to_string(r));
+          SCOPED_TRACE("up to " + std::to_string(record.largestDivisor) + ", width " + std::to_string(width) + ", r " +
+                       std::to_string(r));
           std::vector<int32_t> table(256 * static_cast<size_t>(e + 1), 0);
           for (int32_t i = 0; i < 256 * e; ++i) table[static_cast<size_t>(i)] = i / e;
           std::vector<uint32_t> row(static_cast<size_t>(width));

@@ -34,10 +34,11 @@ void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
 std::vector<uint64_t> ContractSizes(const SizeCase& c) {
   const int64_t r = static_cast<int64_t>(c.radius);
   const uint64_t tableBytes = 2048 * static_cast<uint64_t>(r + 1);
-  const bool tableRepresentable = 255 * (2 * r + 1) <= std::numeric_limits<int32_t>::max() &&
-                                  tableBytes <= std::numeric_limits<size_t>::max();
+  const bool tableRepresentable =
+      255 * (2 * r + 1) <= std::numeric_limits<int32_t>::max() && tableBytes <= std::numeric_limits<size_t>::max();
   const uint64_t sums = 4 * static_cast<uint64_t>(c.width) + 20;
-  const uint64_t rowBytes = 4 * static_cast<uint64_t>(c.width) + static_cast<uint64_t>(c.form == Form::Bitmap ? c.outputPad : 0);
+  const uint64_t rowBytes =
+      4 * static_cast<uint64_t>(c.width) + static_cast<uint64_t>(c.form == Form::Bitmap ? c.outputPad : 0);
   std::vector<uint64_t> sizes;
   if (tableRepresentable) sizes.push_back(tableBytes);
   for (int i = 0; i < 3; ++i) sizes.push_back(sums);

@@ -9,12 +9,12 @@ extern "C" {
 
 // Each record with its last field; X(record, field) for each, so that the C and
 // the C++ side list the same records from one list.
-#define KWZ_RECORDS_AND_LAST_FIELDS(X)       \
-  X(PropertyDefinition, reserved1)           \
-  X(MethodDefinition, flags)                 \
-  X(EventDefinition, reserved)               \
-  X(ConstantDefinition, reserved)            \
-  X(ClassDefinition, classMethodCount)       \
+#define KWZ_RECORDS_AND_LAST_FIELDS(X) \
+  X(PropertyDefinition, reserved1)     \
+  X(MethodDefinition, flags)           \
+  X(EventDefinition, reserved)         \
+  X(ConstantDefinition, reserved)      \
+  X(ClassDefinition, classMethodCount) \
   X(ModuleDefinition, reserved)
 
 #define KWZ_RECORD_LAYOUT(record, field) {#record, sizeof(record), offsetof(record, field)},

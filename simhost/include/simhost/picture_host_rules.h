@@ -24,7 +24,7 @@
 namespace simhost {
 
 enum class PictureMisuse {
-  ReferenceAddedToNoLiveObject,  // REALLockObject
+  ReferenceAddedToNoLiveObject,      // REALLockObject
   ReferenceDroppedFromNoLiveObject,  // REALUnlockObject
   NotALivePicture,                   // a picture entry given anything else
   NotALiveGraphics,                  // drawing or its method with anything else

@@ -14,7 +14,7 @@ void Fail(uint64_t nth, FailureMode mode);
 void ClearFailure();
 uint64_t Requests();
 void ResetRequests();
-uint64_t LiveBlocks();  // blocks of counted callers obtained and not released
+uint64_t LiveBlocks();                       // blocks of counted callers obtained and not released
 std::vector<uint64_t> RecentRequestSizes();  // kRecentScratchRequests at most, oldest first
 
 }  // namespace scratch_backend

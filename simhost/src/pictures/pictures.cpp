@@ -263,8 +263,7 @@ void DefinePictureEntries() {
 void CheckPictures(std::vector<std::string>& problems) {
   for (const auto& [handle, picture] : pictures::State().pictures) {
     if (picture->openLocks > 0) {
-      problems.push_back(
-          PictureMisuseLine(PictureMisuse::LeftLocked, std::to_string(picture->openLocks) + " time(s)"));
+      problems.push_back(PictureMisuseLine(PictureMisuse::LeftLocked, std::to_string(picture->openLocks) + " time(s)"));
     }
     if (picture->alive && pictures::CacheStale(*picture)) {
       problems.push_back(PictureMisuseLine(PictureMisuse::WrittenWithoutClearCache));
