@@ -6,7 +6,7 @@
 // costs two) and modulo 4096 (the processor first compares a load with the
 // stores before it on the address's low 12 bits, so a load may wait for a store
 // to another page: 4K aliasing). Unless told otherwise, the calls go on to the
-// stand-in, which places the blocks as it always has.
+// stand-in, which places the blocks where the C heap puts them.
 #include "bench/block_placement.h"
 
 #include <dlfcn.h>

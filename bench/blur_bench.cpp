@@ -118,19 +118,22 @@ double ThreadSeconds() {
 template <typename Operation>
 double SecondsPerCall(int reps, Operation operation) {
   operation();  // warm: pages touched, caches and branch predictors primed
-  std::vector<double> seconds;
+  double fastest = 0.0;
+  int counted = 0;
   int64_t calls = 1;
-  while (static_cast<int>(seconds.size()) < reps) {
+  while (counted < reps || counted == 0) {
     const double start = ThreadSeconds();
     for (int64_t call = 0; call < calls; ++call) operation();
     const double elapsed = ThreadSeconds() - start;
     if (elapsed < kBatchSeconds) {
       calls *= 2;
     } else {
-      seconds.push_back(elapsed / static_cast<double>(calls));
+      const double perCall = elapsed / static_cast<double>(calls);
+      fastest = counted == 0 ? perCall : std::min(fastest, perCall);
+      ++counted;
     }
   }
-  return *std::min_element(seconds.begin(), seconds.end());
+  return fastest;
 }
 
 // A copy with non-temporal stores, past the caches, as the engine writes pictures
@@ -264,66 +267,77 @@ std::map<std::string, double> ReadSaved(const char* file) {
   return saved;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// What the command line asked for.
+struct Options {
   int reps = 5;
   const char* saveFile = nullptr;
   const char* compareFile = nullptr;
   bool quick = false;
   int32_t onlyWidth = 0;
-  std::vector<PictureSize> sizes(std::begin(kSizes), std::end(kSizes));
-  std::vector<int32_t> radii(std::begin(kRadii), std::end(kRadii));
+  std::vector<PictureSize> sizes{std::begin(kSizes), std::end(kSizes)};
+  std::vector<int32_t> radii{std::begin(kRadii), std::end(kRadii)};
   BlurPath chosenPath{};
-  const BlurPath* path = nullptr;
+  const BlurPath* path = nullptr;  // &chosenPath when --path named one, else null
+};
+
+#if !defined(_WIN32)
+// --blocks heap|page|step:N|at:O1,O2,...; false for anything else.
+bool ReadBlockPlacement(const std::string& blocks, BlockPlacement* placement) {
+  if (blocks == "heap") return true;
+  placement->fromPageBoundaries = true;
+  if (blocks == "page") return true;
+  if (blocks.rfind("step:", 0) == 0) {
+    placement->step = static_cast<size_t>(std::atoi(blocks.c_str() + 5));
+    return true;
+  }
+  if (blocks.rfind("at:", 0) != 0) return false;
+  const char* offset = blocks.c_str() + 3;
+  while (*offset != '\0') {
+    char* end = nullptr;
+    placement->offsets.push_back(static_cast<size_t>(std::strtoul(offset, &end, 10)));
+    if (end == offset || (*end != ',' && *end != '\0')) break;
+    offset = *end == ',' ? end + 1 : end;
+  }
+  return true;
+}
+#endif
+
+// Reads the command line into options (placing the scratch blocks as --blocks
+// asks); false, with the message printed, when it cannot be read.
+bool ReadOptions(int argc, char** argv, Options* options) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--reps" && i + 1 < argc) {
-      reps = std::max(1, std::atoi(argv[++i]));
+      options->reps = std::max(1, std::atoi(argv[++i]));
     } else if (arg == "--save" && i + 1 < argc) {
-      saveFile = argv[++i];
+      options->saveFile = argv[++i];
     } else if (arg == "--compare" && i + 1 < argc) {
-      compareFile = argv[++i];
+      options->compareFile = argv[++i];
     } else if (arg == "--path" && i + 1 < argc) {
-      if (!BlurPathNamed(argv[++i], &chosenPath) || !BlurPathAvailable(chosenPath)) {
+      if (!BlurPathNamed(argv[++i], &options->chosenPath) || !BlurPathAvailable(options->chosenPath)) {
         std::fprintf(stderr, "no such path on this CPU: %s\n", argv[i]);
-        return 2;
+        return false;
       }
-      path = &chosenPath;
+      options->path = &options->chosenPath;
     } else if (arg == "--size" && i + 1 < argc) {
       PictureSize size{};
       if (std::sscanf(argv[++i], "%dx%d", &size.width, &size.height) != 2 || size.width < 1 || size.height < 1) {
         std::fprintf(stderr, "--size: WxH\n");
-        return 2;
+        return false;
       }
-      sizes = {size};
+      options->sizes = {size};
     } else if (arg == "--quick") {
-      quick = true;
+      options->quick = true;
     } else if (arg == "--width" && i + 1 < argc) {
-      onlyWidth = std::atoi(argv[++i]);
+      options->onlyWidth = std::atoi(argv[++i]);
     } else if (arg == "--radius" && i + 1 < argc) {
-      radii = {std::max(1, std::atoi(argv[++i]))};
+      options->radii = {std::max(1, std::atoi(argv[++i]))};
 #if !defined(_WIN32)
     } else if (arg == "--blocks" && i + 1 < argc) {
-      const std::string blocks = argv[++i];
       BlockPlacement placement;
-      if (blocks == "page") {
-        placement.fromPageBoundaries = true;
-      } else if (blocks.rfind("step:", 0) == 0) {
-        placement.fromPageBoundaries = true;
-        placement.step = static_cast<size_t>(std::atoi(blocks.c_str() + 5));
-      } else if (blocks.rfind("at:", 0) == 0) {
-        placement.fromPageBoundaries = true;
-        const char* offset = blocks.c_str() + 3;
-        while (*offset != '\0') {
-          char* end = nullptr;
-          placement.offsets.push_back(static_cast<size_t>(std::strtoul(offset, &end, 10)));
-          if (end == offset || (*end != ',' && *end != '\0')) break;
-          offset = *end == ',' ? end + 1 : end;
-        }
-      } else if (blocks != "heap") {
+      if (!ReadBlockPlacement(argv[++i], &placement)) {
         std::fprintf(stderr, "--blocks: heap, page, step:N or at:O1,O2,...\n");
-        return 2;
+        return false;
       }
       PlaceBlocks(placement);
 #endif
@@ -333,62 +347,81 @@ int main(int argc, char** argv) {
           "usage: %s [--reps N] [--save FILE] [--compare FILE] [--path NAME] [--quick] [--width W] [--size WxH] "
           "[--radius R] [--blocks heap|page|step:N|at:O1,O2,...]\n",
           argv[0]);
-      return 2;
+      return false;
     }
   }
-  const FirstCall firstCall = TimeFirstCall(path);
+  return true;
+}
+
+void PrintHeading(const Options& options, const FirstCall& firstCall) {
+  std::printf("engine path: %s; fastest of %d repetitions; MP/s = megapixels per second of thread time\n",
+              BlurPathName(options.path != nullptr ? *options.path : BestBlurPath()), options.reps);
+  std::printf("first call, 640x480 r = 5 bitmap: %.0f µs; median of the %d later calls: %.0f µs; first ÷ median %.2f\n",
+              firstCall.first * 1e6, kLaterCalls, firstCall.laterMedian * 1e6, firstCall.first / firstCall.laterMedian);
+  std::printf("%-11s %6s %-9s %9s %9s %9s %9s %9s %9s %9s%s\n", "size", "radius", "form", "engine", "OpenCV", "copy",
+              "stream", "÷OpenCV", "÷copy", "÷stream", options.compareFile != nullptr ? "  time÷native" : "");
+}
+
+// The table's rows for one picture size: its copies once, then for each radius
+// OpenCV and the engine in both forms; each engine time also to save.
+void MeasureSize(const Options& options, PictureSize size, const std::map<std::string, double>& native,
+                 std::FILE* save) {
+  const int reps = options.reps;
+  const BlurPath* path = options.path;
+  Pictures p(size);
+  const double megapixels = static_cast<double>(size.width) * static_cast<double>(size.height) / 1e6;
+  const size_t bytes = p.pixels * sizeof(uint32_t);
+  const double copy = megapixels / SecondsPerCall(reps, [&] { std::memcpy(p.output.data, p.source.data, bytes); });
+  double stream = 0.0;
+#if KWZ_BENCH_STREAM_COPY
+  if (__builtin_cpu_supports("sse2")) {
+    stream = megapixels / SecondsPerCall(reps, [&] { StreamCopy(p.output.data, p.source.data, bytes); });
+  }
+#endif
+  for (const int32_t r : options.radii) {
+    double opencv = 0.0;
+#if KWZ_BENCH_OPENCV
+    cv::Mat in(size.height, size.width, CV_8UC4, p.source.data);
+    cv::Mat out(size.height, size.width, CV_8UC4);
+    opencv = megapixels / SecondsPerCall(reps, [&] {
+               cv::blur(in, out, cv::Size(2 * r + 1, 2 * r + 1), cv::Point(-1, -1), cv::BORDER_REPLICATE);
+             });
+#endif
+    for (const char* form : {"bitmap", "row table"}) {
+      const bool bitmap = std::strcmp(form, "bitmap") == 0;
+      const double seconds = SecondsPerCall(reps, [&] { bitmap ? BlurBitmap(p, r, path) : BlurRowTable(p, r, path); });
+      const double engine = megapixels / seconds;
+      const std::string key = Key(size, r, bitmap ? "bitmap" : "rowtable");
+      std::string versusNative;
+      const auto found = native.find(key);
+      if (found != native.end()) versusNative = "  " + std::to_string(seconds / found->second).substr(0, 4);
+      std::printf("%4dx%-6d %6d %-9s %9.0f %9s %9.0f %9s %9s %9.2f %9s%s\n", size.width, size.height, r, form, engine,
+                  Cell(opencv, 0).c_str(), copy, Cell(stream, 0).c_str(),
+                  Cell(opencv > 0.0 ? engine / opencv : 0.0, 2).c_str(), engine / copy,
+                  Cell(stream > 0.0 ? engine / stream : 0.0, 2).c_str(), versusNative.c_str());
+      std::fflush(stdout);
+      if (save != nullptr) std::fprintf(save, "%s %.9g\n", key.c_str(), seconds);
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!ReadOptions(argc, argv, &options)) return 2;
+  const FirstCall firstCall = TimeFirstCall(options.path);
 #if KWZ_BENCH_OPENCV
   cv::setNumThreads(1);
 #endif
   const std::map<std::string, double> native =
-      compareFile != nullptr ? ReadSaved(compareFile) : std::map<std::string, double>{};
-  std::FILE* save = saveFile != nullptr ? std::fopen(saveFile, "w") : nullptr;
-
-  std::printf("engine path: %s; fastest of %d repetitions; MP/s = megapixels per second of thread time\n",
-              BlurPathName(path != nullptr ? *path : BestBlurPath()), reps);
-  std::printf("first call, 640x480 r = 5 bitmap: %.0f µs; median of the %d later calls: %.0f µs; first ÷ median %.2f\n",
-              firstCall.first * 1e6, kLaterCalls, firstCall.laterMedian * 1e6, firstCall.first / firstCall.laterMedian);
-  std::printf("%-11s %6s %-9s %9s %9s %9s %9s %9s %9s %9s%s\n", "size", "radius", "form", "engine", "OpenCV", "copy",
-              "stream", "÷OpenCV", "÷copy", "÷stream", compareFile != nullptr ? "  time÷native" : "");
-  for (const PictureSize size : sizes) {
-    if (quick && size.width != 640) continue;
-    if (onlyWidth != 0 && size.width != onlyWidth) continue;
-    Pictures p(size);
-    const double megapixels = static_cast<double>(size.width) * static_cast<double>(size.height) / 1e6;
-    const size_t bytes = p.pixels * sizeof(uint32_t);
-    const double copy = megapixels / SecondsPerCall(reps, [&] { std::memcpy(p.output.data, p.source.data, bytes); });
-    double stream = 0.0;
-#if KWZ_BENCH_STREAM_COPY
-    if (__builtin_cpu_supports("sse2")) {
-      stream = megapixels / SecondsPerCall(reps, [&] { StreamCopy(p.output.data, p.source.data, bytes); });
-    }
-#endif
-    for (const int32_t r : radii) {
-      double opencv = 0.0;
-#if KWZ_BENCH_OPENCV
-      cv::Mat in(size.height, size.width, CV_8UC4, p.source.data);
-      cv::Mat out(size.height, size.width, CV_8UC4);
-      opencv = megapixels / SecondsPerCall(reps, [&] {
-                 cv::blur(in, out, cv::Size(2 * r + 1, 2 * r + 1), cv::Point(-1, -1), cv::BORDER_REPLICATE);
-               });
-#endif
-      for (const char* form : {"bitmap", "row table"}) {
-        const bool bitmap = std::strcmp(form, "bitmap") == 0;
-        const double seconds =
-            SecondsPerCall(reps, [&] { bitmap ? BlurBitmap(p, r, path) : BlurRowTable(p, r, path); });
-        const double engine = megapixels / seconds;
-        const std::string key = Key(size, r, bitmap ? "bitmap" : "rowtable");
-        std::string versusNative;
-        const auto found = native.find(key);
-        if (found != native.end()) versusNative = "  " + std::to_string(seconds / found->second).substr(0, 4);
-        std::printf("%4dx%-6d %6d %-9s %9.0f %9s %9.0f %9s %9s %9.2f %9s%s\n", size.width, size.height, r, form, engine,
-                    Cell(opencv, 0).c_str(), copy, Cell(stream, 0).c_str(),
-                    Cell(opencv > 0.0 ? engine / opencv : 0.0, 2).c_str(), engine / copy,
-                    Cell(stream > 0.0 ? engine / stream : 0.0, 2).c_str(), versusNative.c_str());
-        std::fflush(stdout);
-        if (save != nullptr) std::fprintf(save, "%s %.9g\n", key.c_str(), seconds);
-      }
-    }
+      options.compareFile != nullptr ? ReadSaved(options.compareFile) : std::map<std::string, double>{};
+  std::FILE* save = options.saveFile != nullptr ? std::fopen(options.saveFile, "w") : nullptr;
+  PrintHeading(options, firstCall);
+  for (const PictureSize size : options.sizes) {
+    if (options.quick && size.width != 640) continue;
+    if (options.onlyWidth != 0 && size.width != options.onlyWidth) continue;
+    MeasureSize(options, size, native, save);
   }
   if (save != nullptr) std::fclose(save);
   return 0;

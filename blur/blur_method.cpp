@@ -45,11 +45,15 @@ HostObject BlurAsRowTable(HostObject receiver, double radius) {
 
 }  // namespace
 
-// clang-format off
+// The extension of the host's Picture class: one method, and the flags that
+// registration adapts to the host version. A field not written is zero.
 ClassDefinition gPictureExtension = {
-    kPluginInterfaceVersion, "Picture", nullptr, 0, 0, nullptr, nullptr, nullptr, 0, gPictureMethods, 1,
-    nullptr, 0, {0, 0, 0, 0, 0}, nullptr, 0, kBlurFlags, nullptr, 0, nullptr, 0};
-// clang-format on
+    .version = kPluginInterfaceVersion,
+    .name = "Picture",
+    .methods = gPictureMethods,
+    .methodCount = 1,
+    .flags = kBlurFlags,
+};
 
 HostObject BlurKWZ(HostObject receiver, double radius) {
   if (TruncateRadius(radius) < 1) {

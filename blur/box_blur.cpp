@@ -5,20 +5,20 @@
 //   vertical    V(x, y)   = (sum over i = −r .. r of S(x, clamp(y + i))) / e
 //   horizontal  out(x, y) = (sum over j = −r .. r of V(clamp(x + j), y)) / e
 //
-// Read from the top: the five scratch blocks, the DivisionTable (i / e for every
-// sum i), the plain row kernels (the vertical window kept as ColumnSums, the
-// horizontal window as three running sums over the row's vertical averages),
-// then the sweep that runs row kernels on every row. The plain kernels are the
+// Read from the top: the five scratch blocks, the plain row kernels (the vertical
+// window kept as ColumnSums, the horizontal window as three running sums over the
+// row's vertical averages, every quotient looked up in the DivisionTable), then
+// the sweep that runs row kernels on every row. Every way the engine divides,
+// the DivisionTable among them, is in division.h. The plain kernels are the
 // portable path and every path's fallback; the vector kernels
 // (row_kernels_*.cpp) do the same per row, faster, and the tests prove them
 // equal to these.
 #include "blur/box_blur.h"
 
 #include <cstddef>
-#include <cstring>
-#include <limits>
 
 #include "blur/box_blur_paths.h"
+#include "blur/division.h"
 #include "blur/radius.h"
 #include "blur/row_kernels.h"
 #include "blur/win32.h"
@@ -28,10 +28,22 @@ namespace {
 constexpr int32_t kPixelBytes = 4;  // the step between pixels of a source or output row
 
 // ---- The five scratch blocks ----
-
-// Each ColumnSums and RowScratch block is 20 bytes longer than its row, the sizes
-// the engine has always requested and the host sees; no kernel touches the spare
-// bytes.
+//
+// The engine's contract with its host's memory: every call asks GlobalAlloc
+// (GMEM_ZEROINIT) for exactly these five blocks, in this order, all five before
+// any result is looked at, and releases every block it obtained before it returns:
+//
+//   1. the DivisionTable        2048 × (r + 1) bytes (DivisionTableBytes)
+//   2. the red ColumnSums       4 × width + 20 bytes
+//   3. the green ColumnSums     4 × width + 20 bytes
+//   4. the blue ColumnSums      4 × width + 20 bytes
+//   5. RowScratch               the output's stride (bitmap) or row bytes (row
+//                               table) + 20 bytes
+//
+// A table whose size size_t cannot hold, or whose sums would overflow 32 bits, is
+// not asked for and counts as refused; the other four are asked for all the same.
+// The 20 bytes past each row are part of the sizes the host sees, so they stay;
+// no kernel touches them.
 constexpr int64_t kSpareBytesPerBlock = 20;
 
 // Requested in this order, all five before any result is looked at.
@@ -50,19 +62,6 @@ void* RequestBlock(int64_t bytes) {
 void ReleaseBlocks(void* const (&blocks)[kBlockCount]) {
   for (void* block : blocks) {
     if (block != nullptr) GlobalFree(block);
-  }
-}
-
-// ---- The DivisionTable ----
-
-// Entry i = i / e for i = 0 .. 256 × e − 1, written as 256 runs of e equal
-// quotients (no division). The table has 256 × (e + 1) entries of 4 bytes, the
-// 2048 × (r + 1) bytes of DivisionTableBytes; its last 256 entries stay 0 and
-// are never read, since a sum of e channel values is at most 255 × e.
-void FillDivisionTable(int32_t* table, int32_t e) {
-  for (int32_t quotient = 0; quotient < 256; ++quotient) {
-    int32_t* run = table + static_cast<ptrdiff_t>(quotient) * e;
-    for (int32_t i = 0; i < e; ++i) run[i] = quotient;
   }
 }
 
@@ -127,8 +126,11 @@ void PlainHorizontalPass(const uint8_t* averages, uint8_t* output, int32_t width
   }
 }
 
-void PlainBlurRow(const ColumnSums& sums, const uint8_t* entering, const uint8_t* leaving, const uint8_t*,
-                  uint8_t* averages, uint8_t* output, int32_t width, int32_t r, const Divisor& divisor, bool) {
+// The row ahead is not prefetched and rows are written plainly: the plain kernels
+// take nextEntering and nonTemporalStores only to fit the record.
+void PlainBlurRow(const ColumnSums& sums, const uint8_t* entering, const uint8_t* leaving,
+                  const uint8_t* /*nextEntering*/, uint8_t* averages, uint8_t* output, int32_t width, int32_t r,
+                  const Divisor& divisor, bool /*nonTemporalStores*/) {
   PlainVerticalStep(sums, entering, leaving, averages, width, divisor.table);
   PlainHorizontalPass(averages, output, width, r, divisor.table);
 }
@@ -252,13 +254,6 @@ void BoxBlur(BlurPath path, const typename Form::Surface& source, const typename
 
 extern const RowKernels kPlainRowKernels = {true, &PlainAddSourceRow, &PlainAddSourceRowTimes, &PlainBlurRow,
                                             &PlainDivide};
-
-int64_t DivisionTableBytes(int32_t r) {
-  if (r < 1) return -1;
-  const int64_t e = 2 * int64_t{r} + 1;
-  if (255 * e > std::numeric_limits<int32_t>::max()) return -1;  // the running sums would overflow
-  return 2048 * (int64_t{r} + 1);                                // 256 × (e + 1) entries of 4 bytes
-}
 
 void BoxBlurBitmap(const BitmapSurface& source, BitmapSurface& output, double radius) {
   BoxBlur<BitmapForm>(BestBlurPath(), source, output, radius);

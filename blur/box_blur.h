@@ -14,8 +14,3 @@
 // returns at once and touches nothing.
 void BoxBlurBitmap(const BitmapSurface& source, BitmapSurface& output, double radius);
 void BoxBlurRowTable(const RowTableSurface& source, RowTableSurface& output, double radius);
-
-// The size of the DivisionTable request for r >= 1: 2048 × (r + 1) bytes, in 64
-// bits. -1 (a request that fails without asking for memory) where 255 × (2r + 1)
-// exceeds INT32_MAX, so that the 32-bit running sums could overflow, and for r < 1.
-int64_t DivisionTableBytes(int32_t r);

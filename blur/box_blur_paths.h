@@ -1,7 +1,10 @@
 // The engine's instruction-set paths and the choice of row kernels.
 // BoxBlurBitmap and BoxBlurRowTable run the fastest path the CPU has; the entries
 // below run a chosen one, so that tests and the benchmark can run every path in
-// turn. All paths give the same pixels.
+// turn. All paths give the same pixels. A path here is an instruction set (the
+// picture's form is the other thing called a path, AccessPathLatch in
+// pixel_access.h). The choice of kernels is in blur_paths.cpp; the two entries
+// below are in box_blur.cpp, beside the engine they run.
 #pragma once
 
 #include <cstdint>

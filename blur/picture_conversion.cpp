@@ -7,11 +7,12 @@
 #include "blur/pixel_access.h"
 #include "frame/host_entries.h"
 
+namespace {
+
+// The declaration by which the graphics object's drawing method is found.
 const char kDrawPictureDeclaration[] =
     "DrawPicture(Image as Picture, x as Integer, y as Integer, w as Integer, h as Integer, sx as Integer = 0, "
     "sy as Integer = 0, sw as Integer = -10000, sh as Integer = -10000)";
-
-namespace {
 
 // Row bytes are computed in 64 bits and must fit in 32.
 constexpr int64_t kLargestRowBytes = 2147483647;
@@ -56,26 +57,13 @@ bool CopyRows(const PictureDescription& destination, const PictureDescription& s
   return true;
 }
 
-}  // namespace
-
+// The picture's Width or Height property, 0 when it cannot be read.
 int32_t PictureWidth(HostObject picture) { return IntegerProperty(picture, "Width"); }
 
 int32_t PictureHeight(HostObject picture) { return IntegerProperty(picture, "Height"); }
 
-HostObject ConvertTo32BitPicture(HostObject picture) {
-  if (picture == nullptr) return nullptr;
-  const int32_t width = PictureWidth(picture);
-  const int32_t height = PictureHeight(picture);
-  if (width <= 0 || height <= 0) return nullptr;
-  HostObject copy = newPicture(width, height, 32);
-  if (copy == nullptr) return nullptr;
-  HostObject graphics = pluginPictureGraphicsGetter(copy);
-  if (graphics == nullptr) return copy;  // undrawn, as newPicture made it
-  DrawPictureInto(graphics, copy, picture, 0, 0, width, height, 0, 0, width, height);
-  REALUnlockObject(graphics);
-  return copy;
-}
-
+// Draws source into graphics (the graphics object of destination) at x, y, w, h
+// from sx, sy, sw, sh. True when a drawing function was called or the rows copied.
 bool DrawPictureInto(HostObject graphics, HostObject destination, HostObject source, int32_t x, int32_t y, int32_t w,
                      int32_t h, int32_t sx, int32_t sy, int32_t sw, int32_t sh) {
   if (graphics != nullptr && source != nullptr) {
@@ -90,6 +78,22 @@ bool DrawPictureInto(HostObject graphics, HostObject destination, HostObject sou
     }
   }
   return CopyRowTableImage(destination, source, x, y, w, h, sx, sy, sw, sh);
+}
+
+}  // namespace
+
+HostObject ConvertTo32BitPicture(HostObject picture) {
+  if (picture == nullptr) return nullptr;
+  const int32_t width = PictureWidth(picture);
+  const int32_t height = PictureHeight(picture);
+  if (width <= 0 || height <= 0) return nullptr;
+  HostObject copy = newPicture(width, height, 32);
+  if (copy == nullptr) return nullptr;
+  HostObject graphics = pluginPictureGraphicsGetter(copy);
+  if (graphics == nullptr) return copy;  // undrawn, as newPicture made it
+  DrawPictureInto(graphics, copy, picture, 0, 0, width, height, 0, 0, width, height);
+  REALUnlockObject(graphics);
+  return copy;
 }
 
 bool CopyRowTableImage(HostObject destination, HostObject source, int32_t x, int32_t y, int32_t w, int32_t h,

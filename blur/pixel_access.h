@@ -23,7 +23,8 @@ enum AccessPathLatch : int32_t {
   kAccessPathRowTable = 2,  // the row-table form serves
 };
 
-// The process-wide latches (read access, for the method's tests).
+// The process-wide latches, read. No plug-in code calls these: they are kept for
+// the method's tests alone (the probe plug-in exports them).
 AccessPathLatch SourceAccessPath();
 AccessPathLatch OutputAccessPath();
 

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "blur/division.h"
+
 #if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
 #error "the row kernels read row-table words as bitmap bytes: little-endian machines only"
 #endif
@@ -21,13 +23,6 @@ struct ColumnSums {
   int32_t* red;
   int32_t* green;
   int32_t* blue;
-};
-
-// Division by e = 2r + 1 of a sum of e channel values (0 .. 255 × e). table is the
-// DivisionTable, filled only when the kernels in use look their quotients up.
-struct Divisor {
-  int32_t e;
-  const int32_t* table;
 };
 
 struct RowKernels {
@@ -51,8 +46,9 @@ struct RowKernels {
   void (*blurRow)(const ColumnSums& sums, const uint8_t* entering, const uint8_t* leaving, const uint8_t* nextEntering,
                   uint8_t* averages, uint8_t* output, int32_t width, int32_t r, const Divisor& divisor,
                   bool nonTemporalStores);
-  // quotients[i] = sums[i] / e, the way the row functions divide (for the tests;
-  // kernels that divide two sums in one word check both halves, see PackedSums).
+  // quotients[i] = sums[i] / e, the way the row functions divide. Kept for the
+  // tests alone, which check it against the DivisionTable over every sum (kernels
+  // that divide two sums in one word check both halves, see PackedSums).
   void (*divide)(const int32_t* sums, int32_t* quotients, int32_t count, const Divisor& divisor);
 };
 
@@ -62,22 +58,14 @@ struct RowKernels {
 extern const RowKernels kPlainRowKernels;
 
 // The three ways vector kernels keep their sums and divide, each for divisors up
-// to a bound below. Blue and red sharing a word, divided in 16 bits with one
-// multiplication, then with two (PackedSums); every channel apart, divided in
+// to a bound of division.h. Blue and red sharing a word, divided in 16 bits with
+// one multiplication, then with two (PackedSums); every channel apart, divided in
 // single precision (ChannelSums).
 struct VectorRowKernels {
   RowKernels packedOneMultiplication;
   RowKernels packedTwoMultiplications;
   RowKernels channelSums;
 };
-
-// r up to 7: the 16-bit division is exact with one multiplication.
-constexpr int32_t kLargestOneMultiplicationDivisor = 15;
-// r up to 100: every sum is below 2^16, and the 16-bit division is exact.
-constexpr int32_t kLargestPackedDivisor = 201;
-// r up to 1000: the single-precision quotient is exact. The engine tests check
-// every divisor up to these over the whole range 0 .. 255 × e.
-constexpr int32_t kLargestComputedDivisor = 2001;
 
 #if defined(__i386__) || defined(__x86_64__)
 // 4, 8 and 16 columns at a time; each runs only where the CPU has its instructions.

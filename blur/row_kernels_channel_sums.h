@@ -4,44 +4,17 @@
 // sums of kCount adjacent columns, so every sum has a lane of its own however
 // large it grows.
 //
-// Quotients are computed in single precision as sum × u, truncated, u being 1 / e
-// rounded and then raised by one step, so that u > 1 / e by less than 2^-22 / e.
-// The sum (at most 255 × e, below 2^23) converts exactly. For sum = q × e + k
-// (0 <= k < e) the product is at least q × e × u >= q, and q is a float, so
-// rounding keeps it at q or above; it is below sum / e + 255 × 2^-22 < q + 1 −
-// 1 / e + 2^-14, far enough below q + 1 (for e up to kLargestComputedDivisor)
-// that rounding cannot reach it. Truncation gives q, the DivisionTable's entry;
-// the engine tests check every sum of every such divisor on every path.
+// Quotients are computed in single precision: FloatReciprocalDivision
+// (division.h).
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
+#include "blur/division.h"
 #include "blur/row_kernels.h"
 #include "blur/row_kernels_lanes.h"
 
 namespace {
-
-template <typename Lanes>
-struct FloatReciprocalDivision {
-  typename Lanes::F inverseAbove;  // 1 / e rounded to single precision, then one step up
-
-  static FloatReciprocalDivision Make(const Divisor& divisor) {
-    // Stored to a float before its bits are taken: exactly rounded to single
-    // precision, whatever precision the compiler divides in.
-    volatile float inverse = 1.0f / static_cast<float>(divisor.e);
-    const float rounded = inverse;
-    uint32_t bits;
-    std::memcpy(&bits, &rounded, sizeof bits);
-    ++bits;  // the next float up: 1 / e is positive and far from any float's edge
-    float above;
-    std::memcpy(&above, &bits, sizeof above);
-    return {Lanes::SetFloat(above)};
-  }
-  typename Lanes::V Divide(typename Lanes::V sums) const {
-    return Lanes::TruncateToInt(Lanes::MultiplyFloat(Lanes::ToFloat(sums), inverseAbove));
-  }
-};
 
 template <typename Lanes>
 struct ChannelSums {

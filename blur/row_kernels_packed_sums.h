@@ -6,24 +6,20 @@
 // bits, kept in the red ColumnSums block. Green is kept 256 times over, where a
 // pixel holds it (bits 8 to 23), in the green ColumnSums block: one And takes it
 // from a pixel, where a shift and an And take it down to bit 0, and a pixel whose
-// fourth byte is 0 minus its blue and red leaves it without any. The blue
-// ColumnSums block is requested all the same (the engine always requests the
-// same five blocks) and left unused. Adding and subtracting whole words keeps
+// fourth byte is 0 minus its blue and red leaves it without any (so the green
+// sums are greenTimes256: green × 256). The blue ColumnSums block is requested
+// all the same (the five requests are the engine's contract, box_blur.cpp) and
+// left unused; in this mode ColumnSums::red holds blue and red together. Adding and subtracting whole words keeps
 // both halves exact: every true sum lies in 0 .. 2^16 − 1, and the word holds
 // blue + 2^16 × red modulo 2^32 whatever the partial results.
 //
-// Both halves of a word are divided at once, in 16 bits. With one multiplication
-// (e up to kLargestOneMultiplicationDivisor): q = high16(sum × ceil(2^16 / e)).
-// With two: q = high16(sum × m) >> s with s = floor(log2 e) and m = ceil(2^(16 +
-// s) / e), below 2^16 for odd e; the shift is a second multiplication, by 2^(16 −
-// s), one instruction on every path where a shift of 16-bit halves by a count
-// held in a register is two. The first is exact for every sum 0 .. 255 × e of
-// every odd e up to 15 (not 17), the second of every odd e up to 201 (not of
-// some larger ones, 203 the first); the engine tests check both sum by sum.
+// Both halves of a word are divided at once, in 16 bits, with one multiplication
+// or two: PackedReciprocalDivision (division.h).
 #pragma once
 
 #include <cstdint>
 
+#include "blur/division.h"
 #include "blur/row_kernels.h"
 #include "blur/row_kernels_lanes.h"
 
@@ -36,30 +32,12 @@ struct PackedSums {
   using V = typename Lanes::V;
   static constexpr bool kOneMultiplication = kDivision == PackedDivision::OneMultiplication;
 
-  struct Division {
-    V multiplier;  // m in both 16-bit halves
-    V shift;       // 2^(16 − s) in both halves: high16(x × 2^(16 − s)) = x >> s; unused with one multiplication
-  };
-  static Division MakeDivision(const Divisor& divisor) {
-    const uint32_t e = static_cast<uint32_t>(divisor.e);
-    int shift = 0;
-    if (!kOneMultiplication) {
-      while ((2u << shift) <= e) ++shift;  // 2^shift <= e < 2^(shift + 1)
-    }
-    const uint32_t multiplier = ((1u << (16 + shift)) + e - 1) / e;
-    const uint32_t shiftFactor = kOneMultiplication ? 0u : 1u << (16 - shift);
-    return {Lanes::Set(static_cast<int32_t>(multiplier | multiplier << 16)),
-            Lanes::Set(static_cast<int32_t>(shiftFactor | shiftFactor << 16))};
-  }
-  static V Divide(V sums, const Division& division) {
-    const V quotients = Lanes::MultiplyHigh16(sums, division.multiplier);
-    if (kOneMultiplication) return quotients;
-    return Lanes::MultiplyHigh16(quotients, division.shift);
-  }
+  using Division = PackedReciprocalDivision<Lanes, kOneMultiplication>;
+  static Division MakeDivision(const Divisor& divisor) { return Division::Make(divisor); }
   // Blue and red quotients lie where a pixel keeps them; green moves to bits 8 to 15.
   static V Averages(V blueAndRed, V greenTimes256, const Division& division) {
     const V green = Lanes::template ShiftRight<8>(greenTimes256);
-    return Lanes::Or(Divide(blueAndRed, division), Lanes::template ShiftLeft<8>(Divide(green, division)));
+    return Lanes::Or(division.Divide(blueAndRed), Lanes::template ShiftLeft<8>(division.Divide(green)));
   }
 
   static V GreenTimes256(V pixels) { return Lanes::And(pixels, Lanes::Set(0xFF00)); }
@@ -116,7 +94,7 @@ struct PackedSums {
   // For the tests: the sum put in both halves and divided; the quotient where both
   // halves agree, a value no quotient has (at least 2^16 or negative) where not.
   static V DivideLanes(V sums, const Division& division) {
-    const V quotients = Divide(Lanes::Or(sums, Lanes::template ShiftLeft<16>(sums)), division);
+    const V quotients = division.Divide(Lanes::Or(sums, Lanes::template ShiftLeft<16>(sums)));
     const V low = Lanes::And(quotients, Lanes::Set(0xFFFF));
     const V high = Lanes::template ShiftRight<16>(quotients);
     return Lanes::Or(low, Lanes::template ShiftLeft<16>(Lanes::Sub(low, high)));

@@ -31,11 +31,11 @@ struct RowPass {
 
   // How far ahead along the entering and leaving rows the vertical step
   // prefetches their bytes: on pictures too large for the caches it keeps the
-  // hardware's fetching ahead across page boundaries (a few per cent at 4096 ×
-  // 4096; a prefetch past the end of a row is a hint that never faults). It also
-  // prefetches the row that enters next, column by column into the second-level
-  // cache, so that reading it from memory overlaps a whole row's work (about 5
-  // per cent at 4096 × 4096).
+  // hardware's fetching ahead across page boundaries, where the hardware's own
+  // stops (a prefetch past the end of a row is a hint that never faults). It
+  // also prefetches the row that enters next, column by column into the
+  // second-level cache, so that reading it from memory overlaps a whole row's
+  // work. What each gains is in the README's benchmark section.
   static constexpr int32_t kPrefetchBytes = 1024;
   static void CopyPixels(uint8_t* to, const uint8_t* from, int32_t count) {
     std::memcpy(to, from, static_cast<size_t>(count) * 4);
@@ -120,11 +120,12 @@ struct RowPass {
   // it can follow the vertical step through the row (BlurRow). For pixel x it
   // writes the sum of averages clamp(x − r) .. clamp(x + r), divided; with
   // W(x) that sum, W(x) = W(x − 1) + averages[clamp(x + r)] − averages[clamp(x −
-  // r − 1)]. In the r = 1 case it adds the three averages of each window as they
-  // lie instead, about half the work of advancing the window, which is not kept.
-  // Adding the five or seven averages directly for r = 2 and 3, though fewer
-  // vector operations than advancing, blurred 12 to 32 per cent slower in paired
-  // runs, so only r = 1 adds directly.
+  // r − 1)], starting from W(−1), the window before pixel 0
+  // (WindowSumBeforeTheRow, row_kernels_lanes.h). In the r = 1 case it adds
+  // the three averages of each window as they lie instead, about half the work
+  // of advancing the window, which is not kept. For r = 2 and 3 adding the five or
+  // seven averages directly takes fewer vector operations but blurs slower in
+  // paired runs (the README's benchmark section), so only r = 1 adds directly.
   struct HorizontalPass {
     const uint8_t* averages;
     uint8_t* output;
@@ -204,22 +205,22 @@ struct RowPass {
     }
   };
 
-  // Columns of the vertical step between two horizontal turns: a multiple of
-  // kLanes, so that only the row's last turn has a tail, and few enough that the
-  // averages are read back from the first-level cache. Short turns also spread
-  // the vertical step's reads from the second-level cache over the row: with the
-  // next entering row prefetched, 128 blurs 4096 × 4096 pictures 5 to 10 per
-  // cent faster than 512 (rows that fit the caches gain nothing either way).
+  // A turn: the stretch of a row that the vertical step does before the
+  // horizontal pass follows it. Its columns: a multiple of kLanes, so that only
+  // the row's last turn has a tail, and few enough that the averages are read
+  // back from the first-level cache. Short turns also spread the vertical step's
+  // reads from the second-level cache over the row, which with the next entering
+  // row prefetched speeds up pictures too large for the caches (rows that fit
+  // them gain nothing either way).
   static constexpr int32_t kColumnsPerTurn = 128;
 
   // The vertical step and the horizontal pass on one row, taking turns along it:
   // each turn adds kColumnsPerTurn columns of averages, and the horizontal pass
   // writes the blocks that the turn before completed, so that it reads averages
-  // stored a turn earlier rather than those the vertical step has just stored
-  // (loads of bytes still on their way from a store may have to wait for it;
-  // the cause is not measured, the gain is). In paired runs a turn behind blurred 1920 ×
-  // 1080 and 4096 × 4096 pictures 0 to 20 per cent faster (640 × 480 ones the
-  // same); two turns behind gained no more.
+  // stored a turn earlier rather than those the vertical step has just stored:
+  // loads of bytes still on their way from a store may have to wait for it. A
+  // turn behind is faster on pictures beyond the first-level cache in paired
+  // runs; two turns behind gain no more (the README's benchmark section).
   static void BlurRow(const ColumnSums& sums, const uint8_t* entering, const uint8_t* leaving,
                       const uint8_t* nextEntering, uint8_t* averages, uint8_t* output, int32_t width, int32_t r,
                       const Divisor& divisor, bool nonTemporalStores) {

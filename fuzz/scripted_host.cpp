@@ -5,11 +5,15 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "blur/picture_records.h"
+#include "simhost/host_picture_records.h"
+#include "simhost/picture_host_rules.h"
 #include "win32_standin/control.h"
 
 namespace scripted {
 namespace {
+
+using simhost::PictureMisuse;
+using simhost::PictureMisuseLine;
 
 constexpr const char* kDrawPictureDeclaration =
     "DrawPicture(Image as Picture, x as Integer, y as Integer, w as Integer, h as Integer, sx as Integer = 0, "
@@ -100,7 +104,8 @@ struct Object {
   int references;
   // Pictures.
   int32_t width, height, depth;
-  bool isNew;  // made by newPicture: the plug-in may write it
+  bool isNew;    // made by newPicture: the plug-in may write it
+  bool written;  // changed through a description since its last clearing with none open
   int openLocks;
   Backing locks[kMostLocks];  // open locks, innermost last
 };
@@ -164,6 +169,7 @@ Object* NewObject(Kind kind) {
   object.references = 1;
   object.width = object.height = object.depth = 0;
   object.isNew = false;
+  object.written = false;
   object.openLocks = 0;
   return &object;
 }
@@ -173,28 +179,41 @@ HostObject HandleOf(const Object* object) { return reinterpret_cast<HostObject>(
 Object* LivePicture(const void* handle, const char* entry) {
   Object* object = Find(handle);
   if (object == nullptr || object->references <= 0 || object->kind != Kind::Picture) {
-    Problem(std::string(entry) + " on something that is not a live picture");
+    Problem(PictureMisuseLine(PictureMisuse::NotALivePicture, entry));
     return nullptr;
   }
   return object;
 }
 
+// What the plug-in wrote through a description, seen as the lock ends: a picture
+// it did not make must not be written; any written picture is stale until a
+// clearing.
+void EndLock(Object& picture, Backing& backing) {
+  if (!backing.Unchanged()) {
+    if (!picture.isNew) Problem(PictureMisuseLine(PictureMisuse::NotANewPictureWritten));
+    picture.written = true;
+  }
+  backing.Free();
+}
+
 void FreeLocks(Object& object) {
-  for (int i = 0; i < object.openLocks; ++i) object.locks[i].Free();
+  for (int i = 0; i < object.openLocks; ++i) EndLock(object, object.locks[i]);
   object.openLocks = 0;
 }
 
 void ObjectGone(Object& object) {
+  object.written = false;  // the ledger asks only pictures still alive whether they are stale
   if (object.openLocks == 0) return;
-  Problem("picture released while its description is locked");
+  Problem(PictureMisuseLine(PictureMisuse::ReleasedWhileLocked));
   FreeLocks(object);
+  object.written = false;
 }
 
 void LockObjectEntry(HostObject handle) {
   Called("REALLockObject");
   Object* object = Find(handle);
   if (object == nullptr || object->references <= 0) {
-    Problem("REALLockObject on something that is not a live object");
+    Problem(PictureMisuseLine(PictureMisuse::ReferenceAddedToNoLiveObject));
     return;
   }
   ++object->references;
@@ -204,7 +223,7 @@ void UnlockObjectEntry(HostObject handle) {
   Called("REALUnlockObject");
   Object* object = Find(handle);
   if (object == nullptr || object->references <= 0) {
-    Problem("REALUnlockObject on something that is not a live object");
+    Problem(PictureMisuseLine(PictureMisuse::ReferenceDroppedFromNoLiveObject));
     return;
   }
   if (--object->references == 0) ObjectGone(*object);
@@ -218,7 +237,7 @@ bool FitsBacking(int64_t bytes) {
 
 // A GDI bitmap as the answer describes it, backed by exactly its rows; false when
 // the host would need more memory than it has.
-bool BuildBitmap(const LockAnswer& a, const Object& picture, Backing& backing, PictureDescription& d) {
+bool BuildBitmap(const LockAnswer& a, const Object& picture, Backing& backing, simhost::Description& d) {
   if (a.handle == kHandleNull) return true;
   if (a.handle == kHandleUnknown) {
     d.data = reinterpret_cast<void*>(uintptr_t{0x7E57});  // no bitmap of the stand-in: GetObjectA says 0
@@ -255,7 +274,7 @@ bool BuildBitmap(const LockAnswer& a, const Object& picture, Backing& backing, P
 
 // A row-table image as the answer describes it: a record of exactly the bytes up
 // to its row table pointer, a table of exactly its height, rows of exactly its width.
-bool BuildRowTableImage(const LockAnswer& a, const Object& picture, Backing& backing, PictureDescription& d) {
+bool BuildRowTableImage(const LockAnswer& a, const Object& picture, Backing& backing, simhost::Description& d) {
   if (a.imageMissing != 0) return true;
   const int32_t width = a.imageSize == kSizeOfPicture ? picture.width : a.imageWidth;
   const int32_t height = a.imageSize == kSizeOfPicture ? picture.height : a.imageHeight;
@@ -265,13 +284,13 @@ bool BuildRowTableImage(const LockAnswer& a, const Object& picture, Backing& bac
       !FitsBacking(rowBytes * rowCount + rowCount * static_cast<int64_t>(sizeof(uint32_t*)))) {
     return false;
   }
-  backing.image = static_cast<unsigned char*>(Allocate(kRowTableImageExtent));
+  backing.image = static_cast<unsigned char*>(Allocate(simhost::kImageRecordBytes));
   const int32_t state = kScriptImageStates[a.imageState % 3];
   const uint32_t ready = a.notReady != 0 ? 0u : 1u;
-  std::memcpy(backing.image + kRowTableImageStateOffset, &state, sizeof state);
-  std::memcpy(backing.image + kRowTableImageWidthOffset, &width, sizeof width);
-  std::memcpy(backing.image + kRowTableImageHeightOffset, &height, sizeof height);
-  std::memcpy(backing.image + kRowTableImageReadyOffset, &ready, sizeof ready);
+  std::memcpy(backing.image + simhost::kImageStateOffset, &state, sizeof state);
+  std::memcpy(backing.image + simhost::kImageWidthOffset, &width, sizeof width);
+  std::memcpy(backing.image + simhost::kImageHeightOffset, &height, sizeof height);
+  std::memcpy(backing.image + simhost::kImageReadyOffset, &ready, sizeof ready);
   if (a.rowTableMissing == 0) {
     backing.rowBytes = static_cast<size_t>(rowBytes);
     backing.rowCount = static_cast<size_t>(rowCount);
@@ -283,7 +302,7 @@ bool BuildRowTableImage(const LockAnswer& a, const Object& picture, Backing& bac
       backing.rowTable[y] = reinterpret_cast<uint32_t*>(row);
     }
   }
-  std::memcpy(backing.image + kRowTableImageRowsOffset, &backing.rowTable, sizeof backing.rowTable);
+  std::memcpy(backing.image + simhost::kImageRowsOffset, &backing.rowTable, sizeof backing.rowTable);
   d.data = backing.image;
   return true;
 }
@@ -298,22 +317,22 @@ Backing* OpenLock(Object& picture) {
 }
 
 // Reads one lock answer and fills the description; false when the lock fails.
-bool AnswerLock(HostObject handle, PictureDescription* description, const char* entry) {
+bool AnswerLock(HostObject handle, simhost::Description* description, const char* entry) {
   ++TheHost().lockCalls;
   LockAnswer a;
   Visit(*TheHost().script, a);
   Object* p = LivePicture(handle, entry);
   if (p == nullptr || description == nullptr || a.outcome == kAnswerFails) return false;
-  PictureDescription d{};
+  simhost::Description d{};
   Backing backing;
   bool backed = true;
   switch (a.form) {
     case kFormBitmap:
-      d.type = kPictureTypeBitmap;
+      d.type = simhost::kDescriptionBitmap;
       backed = BuildBitmap(a, *p, backing, d);
       break;
     case kFormRowTable:
-      d.type = kPictureTypeRowTable;
+      d.type = simhost::kDescriptionRowTable;
       backed = BuildRowTableImage(a, *p, backing, d);
       break;
     case kFormZero:
@@ -331,17 +350,17 @@ bool AnswerLock(HostObject handle, PictureDescription* description, const char* 
   *open = backing;
   d.width = a.descriptionSize == kSizeOfPicture ? p->width : a.descriptionWidth;
   d.height = a.descriptionSize == kSizeOfPicture ? p->height : a.descriptionHeight;
-  d.hostWord16 = 0x16161616u;
-  d.hostWord20 = 0x20202020u;
+  d.word16 = 0x16161616u;
+  d.word20 = 0x20202020u;
   *description = d;
   return true;
 }
 
 // The entries take the description as the frame declares it, an opaque pointer
 // (a call through another function type is undefined); it is the plug-in's
-// PictureDescription record.
-PictureDescription* RecordOf(HostPictureDescription description) {
-  return reinterpret_cast<PictureDescription*>(description);
+// description record, written here from the host's own copy of its layout.
+simhost::Description* RecordOf(HostPictureDescription description) {
+  return reinterpret_cast<simhost::Description*>(description);
 }
 
 bool LockPictureDescriptionTypedEntry(HostObject picture, HostPictureDescription description, int32_t) {
@@ -363,21 +382,20 @@ void UnlockPictureDescriptionEntry(HostObject picture) {
   Object* p = LivePicture(picture, "unlockPictureDescription");
   if (p == nullptr) return;
   if (p->openLocks == 0) {
-    Problem("unlockPictureDescription without an open lock");
+    Problem(PictureMisuseLine(PictureMisuse::UnlockWithoutLock));
     return;
   }
-  Backing& backing = p->locks[--p->openLocks];
-  if (!p->isNew && !backing.Unchanged()) Problem("pixels of a picture that is not a new picture were written");
-  backing.Free();
+  EndLock(*p, p->locks[--p->openLocks]);
 }
 
 HostObject NewPictureEntry(int32_t width, int32_t height, int32_t depth) {
   Called("newPicture");
   ++TheHost().newPictureCalls;
-  if (width <= 0 || height <= 0 || depth != 32) Problem("newPicture with a size of 0 or less, or not 32 bits");
+  if (width <= 0 || height <= 0 || depth != 32)
+    Problem(PictureMisuseLine(PictureMisuse::NewPictureOfNoSizeOrOtherDepth));
   uint8_t yields = 0;
   Choice(*TheHost().script, yields, 2);
-  if (yields == kAnswerFails) return nullptr;
+  if (yields == kAnswerFails || width <= 0 || height <= 0) return nullptr;
   Object* picture = NewObject(Kind::Picture);
   if (picture == nullptr) return nullptr;
   picture->width = width;
@@ -392,7 +410,7 @@ void DrawPictureFunction(HostObject graphics, HostObject picture, int32_t, int32
   Called("DrawPicture");
   const Object* drawing = Find(graphics);
   if (drawing == nullptr || drawing->references <= 0 || drawing->kind != Kind::Graphics) {
-    Problem("drawing into no live graphics");
+    Problem(PictureMisuseLine(PictureMisuse::NotALiveGraphics, "DrawPicture"));
   }
   if (picture != nullptr) LivePicture(picture, "drawing");
 }
@@ -420,7 +438,7 @@ void* LoadObjectMethodEntry(HostObject object, const char* declaration) {
   }
   const Object* graphics = Find(object);
   if (graphics == nullptr || graphics->references <= 0 || graphics->kind != Kind::Graphics) {
-    Problem("method of no live graphics");
+    Problem(PictureMisuseLine(PictureMisuse::NotALiveGraphics, "REALLoadObjectMethod"));
   }
   uint8_t yields = 0;
   Choice(*TheHost().script, yields, 2);
@@ -445,8 +463,13 @@ bool GetPropValueIntEntry(HostObject object, const char* propertyName, int32_t* 
 
 void PictureClearCacheEntry(HostObject picture) {
   Called("REALPictureClearCache");
-  const Object* p = LivePicture(picture, "REALPictureClearCache");
-  if (p != nullptr && p->openLocks != 0) Problem("REALPictureClearCache while the description is locked");
+  Object* p = LivePicture(picture, "REALPictureClearCache");
+  if (p == nullptr) return;
+  if (p->openLocks != 0) {
+    Problem(PictureMisuseLine(PictureMisuse::ClearCacheWhileLocked));
+    return;
+  }
+  p->written = false;
 }
 
 struct ServedEntry {
@@ -546,7 +569,19 @@ std::vector<std::string> EndCall(const std::vector<std::pair<const void*, int>>&
       report.push_back(Describe(object) + " has " + std::to_string(object.references) + " reference(s), expected " +
                        std::to_string(expected));
     }
-    if (object.openLocks != 0) report.push_back("description locks open: " + std::to_string(object.openLocks));
+  }
+  for (int i = 0; i < host.objectCount; ++i) {
+    Object& object = host.objects[i];
+    const int openLocks = object.openLocks;
+    FreeLocks(object);  // what was written under them counts too
+    for (std::string& problem : host.problems) report.push_back(std::move(problem));
+    host.problems.clear();
+    if (openLocks != 0) {
+      report.push_back(PictureMisuseLine(PictureMisuse::LeftLocked, std::to_string(openLocks) + " time(s)"));
+    }
+    if (object.references > 0 && object.written) {
+      report.push_back(PictureMisuseLine(PictureMisuse::WrittenWithoutClearCache));
+    }
   }
   const uint64_t scratchBlocks = win32_standin::LiveBlocks();
   if (scratchBlocks != host.scratchBlocksAtStart) {
@@ -558,7 +593,6 @@ std::vector<std::string> EndCall(const std::vector<std::pair<const void*, int>>&
     for (uint64_t i = first; i < host.callCount; ++i) calls += std::string(" ") + host.recent[i % kRecentCalls];
     report.push_back(calls);
   }
-  for (int i = 0; i < host.objectCount; ++i) FreeLocks(host.objects[i]);
   host.objectCount = 0;
   return report;
 }

@@ -21,16 +21,15 @@
 // unlock, when they are freed. Anything a plug-in reads or writes past that, or
 // after the unlock, is its own fault (the sanitizers see it).
 //
-// Rules the host checks as it goes, each breach a problem of the call (EndCall):
-// a reference added to or dropped from something that is not a live object; a
-// lock, unlock, cache clearing, graphics or property request on something that is
-// not a live picture; an unlock without an open lock; newPicture with a size of 0
-// or less or a depth other than 32; a cache clearing while the picture's
-// description is locked; the drawing method looked up under another declaration;
-// drawing with objects that are not alive; pixels of a picture that is not a new
-// picture written while locked; a picture released while locked. At the end of
-// the call it also reports objects left with other references than expected,
-// description locks still open and scratch blocks (GlobalAlloc) still alive.
+// It judges the plug-in's calls by the rule book both simulated hosts share
+// (simhost/picture_host_rules.h), each breach a problem of the call (EndCall),
+// and checks besides: a plug-in making more objects or nesting more locks than
+// it can need, the drawing method looked up under another declaration, and a
+// property other than Width and Height asked for. At the end of the call it also
+// reports objects left with other references than expected and scratch blocks
+// (GlobalAlloc) still alive. The records it hands out are written from the
+// host's own copy of their layout (simhost/host_picture_records.h), never the
+// plug-in's.
 //
 // Each answer is read when the plug-in's call arrives; once the script is used up
 // every answer is the first of its choices (a failure, mostly).

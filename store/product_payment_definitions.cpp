@@ -4,7 +4,8 @@
 // them.
 //
 // Function fields are cast where they are written, so that every record is static
-// data, complete before any code runs (DoNothing has the field's own type).
+// data, complete before any code runs (DoNothing has the field's own type). Class
+// records name their fields; a field not written is zero (null, 0, no flags).
 #include "class_record_values.h"
 #include "definitions.h"
 #include "inert_members.h"
@@ -62,40 +63,43 @@ MethodDefinition gMutablePaymentClassMethods[] = {
 
 }  // namespace
 
-// Fields in record order: version, name, superclassName, instanceDataSize,
-// reserved, constructorFunction, destructorFunction, properties, propertyCount,
-// methods, methodCount, events, eventCount, five reserved words, constants,
-// constantCount, flags, classProperties, classPropertyCount, classMethods,
-// classMethodCount.
-
-// clang-format off
 ClassDefinition gProductDefinition = {
-    kRecordVersion, "SKProductKWZ", nullptr, kHandleInstanceDataSize, 0,
-    &DoNothing, &DoNothing,
-    gProductProperties, CountOf(gProductProperties),
-    gProductMethods, CountOf(gProductMethods),
-    nullptr, 0, {0, 0, 0, 0, 0}, nullptr, 0, kClassFlags,
-    nullptr, 0, nullptr, 0};
-// clang-format on
+    .version = kRecordVersion,
+    .name = "SKProductKWZ",
+    .instanceDataSize = kHandleInstanceDataSize,
+    .constructorFunction = &DoNothing,
+    .destructorFunction = &DoNothing,
+    .properties = gProductProperties,
+    .propertyCount = CountOf(gProductProperties),
+    .methods = gProductMethods,
+    .methodCount = CountOf(gProductMethods),
+    .flags = kClassFlags,
+};
 
-// clang-format off
 ClassDefinition gPaymentDefinition = {
-    kRecordVersion, "SKPaymentKWZ", nullptr, kHandleInstanceDataSize, 0,
-    &DoNothing, &DoNothing,
-    gPaymentProperties, CountOf(gPaymentProperties),
-    gPaymentMethods, CountOf(gPaymentMethods),
-    nullptr, 0, {0, 0, 0, 0, 0}, nullptr, 0, kClassFlags,
-    nullptr, 0, gPaymentClassMethods, CountOf(gPaymentClassMethods)};
-// clang-format on
+    .version = kRecordVersion,
+    .name = "SKPaymentKWZ",
+    .instanceDataSize = kHandleInstanceDataSize,
+    .constructorFunction = &DoNothing,
+    .destructorFunction = &DoNothing,
+    .properties = gPaymentProperties,
+    .propertyCount = CountOf(gPaymentProperties),
+    .methods = gPaymentMethods,
+    .methodCount = CountOf(gPaymentMethods),
+    .flags = kClassFlags,
+    .classMethods = gPaymentClassMethods,
+    .classMethodCount = CountOf(gPaymentClassMethods),
+};
 
 // Inherits Handle and its instance data from SKPaymentKWZ, so it keeps no data
 // and needs no constructor or destructor of its own.
-// clang-format off
 ClassDefinition gMutablePaymentDefinition = {
-    kRecordVersion, "SKMutablePaymentKWZ", "SKPaymentKWZ", 0, 0,
-    nullptr, nullptr,
-    nullptr, 0,
-    gMutablePaymentMethods, CountOf(gMutablePaymentMethods),
-    nullptr, 0, {0, 0, 0, 0, 0}, nullptr, 0, kClassFlags,
-    nullptr, 0, gMutablePaymentClassMethods, CountOf(gMutablePaymentClassMethods)};
-// clang-format on
+    .version = kRecordVersion,
+    .name = "SKMutablePaymentKWZ",
+    .superclassName = "SKPaymentKWZ",
+    .methods = gMutablePaymentMethods,
+    .methodCount = CountOf(gMutablePaymentMethods),
+    .flags = kClassFlags,
+    .classMethods = gMutablePaymentClassMethods,
+    .classMethodCount = CountOf(gMutablePaymentClassMethods),
+};

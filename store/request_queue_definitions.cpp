@@ -4,7 +4,8 @@
 // it. Member arrays are in the order the host receives them.
 //
 // Function fields are cast where they are written, so that every record is static
-// data, complete before any code runs (DoNothing has the field's own type).
+// data, complete before any code runs (DoNothing has the field's own type). Class
+// records name their fields; a field not written is zero (null, 0, no flags).
 #include "class_record_values.h"
 #include "definitions.h"
 #include "inert_members.h"
@@ -62,6 +63,10 @@ MethodDefinition gPaymentQueueMethods[] = {
      kMemberFlags},
 };
 
+// canMakePayments answers false as ReturnZero's 32-bit zero, which the host reads
+// as false for a boolean result: these three classes bind their members to the
+// null, minus-one and do-nothing functions alone (and NewEmptyObjectArray),
+// while the module's available keeps the boolean ReturnFalse. Both are false.
 MethodDefinition gPaymentQueueClassMethods[] = {
     {reinterpret_cast<PluginFunction>(&ReturnZero), nullptr, "canMakePayments as boolean", kMemberFlags},
 };
@@ -75,41 +80,49 @@ EventDefinition gPaymentQueueEvents[] = {
 
 }  // namespace
 
-// Fields in record order: version, name, superclassName, instanceDataSize,
-// reserved, constructorFunction, destructorFunction, properties, propertyCount,
-// methods, methodCount, events, eventCount, five reserved words, constants,
-// constantCount, flags, classProperties, classPropertyCount, classMethods,
-// classMethodCount.
-
-// clang-format off
 ClassDefinition gProductsRequestDefinition = {
-    kRecordVersion, "SKProductsRequestKWZ", nullptr, kHandleInstanceDataSize, 0,
-    &DoNothing, &DoNothing,
-    gProductsRequestProperties, CountOf(gProductsRequestProperties),
-    gProductsRequestMethods, CountOf(gProductsRequestMethods),
-    gProductsRequestEvents, CountOf(gProductsRequestEvents),
-    {0, 0, 0, 0, 0}, nullptr, 0, kClassFlags,
-    nullptr, 0, nullptr, 0};
-// clang-format on
+    .version = kRecordVersion,
+    .name = "SKProductsRequestKWZ",
+    .instanceDataSize = kHandleInstanceDataSize,
+    .constructorFunction = &DoNothing,
+    .destructorFunction = &DoNothing,
+    .properties = gProductsRequestProperties,
+    .propertyCount = CountOf(gProductsRequestProperties),
+    .methods = gProductsRequestMethods,
+    .methodCount = CountOf(gProductsRequestMethods),
+    .events = gProductsRequestEvents,
+    .eventCount = CountOf(gProductsRequestEvents),
+    .flags = kClassFlags,
+};
 
-// clang-format off
 ClassDefinition gPaymentTransactionDefinition = {
-    kRecordVersion, "SKPaymentTransactionKWZ", nullptr, kHandleInstanceDataSize, 0,
-    &DoNothing, &DoNothing,
-    gPaymentTransactionProperties, CountOf(gPaymentTransactionProperties),
-    gPaymentTransactionMethods, CountOf(gPaymentTransactionMethods),
-    nullptr, 0, {0, 0, 0, 0, 0},
-    gPaymentTransactionConstants, CountOf(gPaymentTransactionConstants), kClassFlags,
-    nullptr, 0, nullptr, 0};
-// clang-format on
+    .version = kRecordVersion,
+    .name = "SKPaymentTransactionKWZ",
+    .instanceDataSize = kHandleInstanceDataSize,
+    .constructorFunction = &DoNothing,
+    .destructorFunction = &DoNothing,
+    .properties = gPaymentTransactionProperties,
+    .propertyCount = CountOf(gPaymentTransactionProperties),
+    .methods = gPaymentTransactionMethods,
+    .methodCount = CountOf(gPaymentTransactionMethods),
+    .constants = gPaymentTransactionConstants,
+    .constantCount = CountOf(gPaymentTransactionConstants),
+    .flags = kClassFlags,
+};
 
-// clang-format off
 ClassDefinition gPaymentQueueDefinition = {
-    kRecordVersion, "SKPaymentQueueKWZ", nullptr, kHandleInstanceDataSize, 0,
-    &DoNothing, &DoNothing,
-    gPaymentQueueProperties, CountOf(gPaymentQueueProperties),
-    gPaymentQueueMethods, CountOf(gPaymentQueueMethods),
-    gPaymentQueueEvents, CountOf(gPaymentQueueEvents),
-    {0, 0, 0, 0, 0}, nullptr, 0, kClassFlags,
-    nullptr, 0, gPaymentQueueClassMethods, CountOf(gPaymentQueueClassMethods)};
-// clang-format on
+    .version = kRecordVersion,
+    .name = "SKPaymentQueueKWZ",
+    .instanceDataSize = kHandleInstanceDataSize,
+    .constructorFunction = &DoNothing,
+    .destructorFunction = &DoNothing,
+    .properties = gPaymentQueueProperties,
+    .propertyCount = CountOf(gPaymentQueueProperties),
+    .methods = gPaymentQueueMethods,
+    .methodCount = CountOf(gPaymentQueueMethods),
+    .events = gPaymentQueueEvents,
+    .eventCount = CountOf(gPaymentQueueEvents),
+    .flags = kClassFlags,
+    .classMethods = gPaymentQueueClassMethods,
+    .classMethodCount = CountOf(gPaymentQueueClassMethods),
+};

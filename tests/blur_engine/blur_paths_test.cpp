@@ -1,11 +1,18 @@
 // Every instruction-set path of the engine, forced in turn, against the reference
 // blur on random pictures; and the quotients that the vector paths compute against
-// the DivisionTable's entries.
+// the DivisionTable's entries. The tests run once per path; a path this CPU lacks
+// is reported skipped, with the reason, and the paths the engine finds are checked
+// against what the CPU itself reports.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
+
+#if defined(__i386__) || defined(__x86_64__)
+#include <cpuid.h>
+#endif
 
 #include "blur/box_blur_paths.h"
 #include "blur/radius.h"
@@ -37,62 +44,74 @@ const RandomCase kRandomCases[] = {
     {1700, 4, {1, 2, 7, 16, 50, 100, 101, 600}, 12},
 };
 
-using BlurPaths = EngineTest;
-
-TEST_F(BlurPaths, EachPathForcedInTurnMatchesTheReferenceOnRandomPictures) {
-  int pathsRun = 0;
-  for (BlurPath path : kBlurPaths) {
-    if (!BlurPathAvailable(path)) continue;  // this CPU lacks its instructions
-    ++pathsRun;
-    std::mt19937 random(20240607u);
-    for (const RandomCase& randomCase : kRandomCases) {
-      for (int trial = 0; trial < randomCase.trials; ++trial) {
-        const int32_t width = 1 + static_cast<int32_t>(random() % static_cast<uint32_t>(randomCase.widthBelow - 1));
-        const int32_t height = 1 + static_cast<int32_t>(random() % static_cast<uint32_t>(randomCase.heightBelow - 1));
-        const double radius =
-            randomCase.radii[random() % randomCase.radii.size()] + static_cast<double>(random() % 100) / 100.0;
-        const Form form = random() % 2 == 0 ? Form::Bitmap : Form::RowTable;
-        const int32_t sourcePad = form == Form::Bitmap ? static_cast<int32_t>(random() % 13) : 0;
-        const int32_t outputPad = form == Form::Bitmap ? static_cast<int32_t>(random() % 13) : 0;
-        SCOPED_TRACE(std::string(BlurPathName(path)) + " " + FormName(form) + " " + std::to_string(width) + " x " +
-                     std::to_string(height) + " radius " + std::to_string(radius) + " pads " +
-                     std::to_string(sourcePad) + ", " + std::to_string(outputPad));
-        const TestPicture source = RandomPicture(width, height, static_cast<uint32_t>(random()));
-        const TestPicture before = RandomPicture(width, height, static_cast<uint32_t>(random()));
-        const uint64_t requestsBefore = simhost::ScratchRequests();
-        const BlurRun run = RunBlurOnPath(path, form, source, before, radius, sourcePad, outputPad);
-        ASSERT_EQ(run.output.pixels, ReferenceBlur(source, TruncateRadius(radius)).pixels);
-        EXPECT_TRUE(run.sourceBytesUnchanged);
-        EXPECT_TRUE(run.untouchedOutsidePixels);
-        EXPECT_EQ(simhost::ScratchRequests() - requestsBefore, 5u);
-        EXPECT_EQ(simhost::LiveScratchBlocks(), 0);
-      }
-    }
+// A path this CPU cannot run: the test is skipped and says so.
+void SkipUnlessAvailable(BlurPath path) {
+  if (!BlurPathAvailable(path)) {
+    GTEST_SKIP() << "this CPU (or its operating system) lacks the " << BlurPathName(path) << " instructions";
   }
-  EXPECT_GE(pathsRun, 1);
 }
 
-TEST_F(BlurPaths, EachPathGivesTheSamePixelsAsThePublicEntriesOnALargerPicture) {
+std::string PathName(const ::testing::TestParamInfo<BlurPath>& info) { return BlurPathName(info.param); }
+
+class BlurPaths : public EngineTest, public ::testing::WithParamInterface<BlurPath> {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    SkipUnlessAvailable(GetParam());
+  }
+};
+
+class PathKernels : public ::testing::TestWithParam<BlurPath> {
+ protected:
+  void SetUp() override { SkipUnlessAvailable(GetParam()); }
+};
+
+TEST_P(BlurPaths, ForcedMatchesTheReferenceOnRandomPictures) {
+  const BlurPath path = GetParam();
+  std::mt19937 random(20240607u);
+  for (const RandomCase& randomCase : kRandomCases) {
+    for (int trial = 0; trial < randomCase.trials; ++trial) {
+      const int32_t width = 1 + static_cast<int32_t>(random() % static_cast<uint32_t>(randomCase.widthBelow - 1));
+      const int32_t height = 1 + static_cast<int32_t>(random() % static_cast<uint32_t>(randomCase.heightBelow - 1));
+      const double radius =
+          randomCase.radii[random() % randomCase.radii.size()] + static_cast<double>(random() % 100) / 100.0;
+      const Form form = random() % 2 == 0 ? Form::Bitmap : Form::RowTable;
+      const int32_t sourcePad = form == Form::Bitmap ? static_cast<int32_t>(random() % 13) : 0;
+      const int32_t outputPad = form == Form::Bitmap ? static_cast<int32_t>(random() % 13) : 0;
+      SCOPED_TRACE(std::string(FormName(form)) + " " + std::to_string(width) + " x " + std::to_string(height) +
+                   " radius " + std::to_string(radius) + " pads " + std::to_string(sourcePad) + ", " +
+                   std::to_string(outputPad));
+      const TestPicture source = RandomPicture(width, height, static_cast<uint32_t>(random()));
+      const TestPicture before = RandomPicture(width, height, static_cast<uint32_t>(random()));
+      const uint64_t requestsBefore = simhost::ScratchRequests();
+      const BlurRun run = RunBlurOnPath(path, form, source, before, radius, sourcePad, outputPad);
+      ASSERT_EQ(run.output.pixels, ReferenceBlur(source, TruncateRadius(radius)).pixels);
+      EXPECT_TRUE(run.sourceBytesUnchanged);
+      EXPECT_TRUE(run.untouchedOutsidePixels);
+      EXPECT_EQ(simhost::ScratchRequests() - requestsBefore, 5u);
+      EXPECT_EQ(simhost::LiveScratchBlocks(), 0);
+    }
+  }
+}
+
+TEST_P(BlurPaths, GivesTheSamePixelsAsThePublicEntriesOnALargerPicture) {
   const TestPicture source = RandomPicture(203, 61, 31);
   const TestPicture before = UniformPicture(203, 61, 0u);
   for (Form form : {Form::Bitmap, Form::RowTable}) {
     for (double radius : {1.0, 6.0, 33.0}) {
+      SCOPED_TRACE(std::string(FormName(form)) + " " + std::to_string(radius));
       const std::vector<uint32_t> expected = ReferenceBlur(source, TruncateRadius(radius)).pixels;
       EXPECT_EQ(RunBlur(form, source, before, radius).output.pixels, expected);
-      for (BlurPath path : kBlurPaths) {
-        if (!BlurPathAvailable(path)) continue;
-        SCOPED_TRACE(std::string(BlurPathName(path)) + " " + FormName(form) + " " + std::to_string(radius));
-        EXPECT_EQ(RunBlurOnPath(path, form, source, before, radius).output.pixels, expected);
-      }
+      EXPECT_EQ(RunBlurOnPath(GetParam(), form, source, before, radius).output.pixels, expected);
     }
   }
 }
 
-// The plain path is the engine's formula as written; every vector path must give
-// its pixels, at each side of the divisors where a path changes the way it keeps
-// its sums and divides (r = 7 and 8, 100 and 101, 1000 and 1001), on rows
-// narrower than a vector, rows with a tail and rows several turns long.
-TEST_F(BlurPaths, EachVectorPathGivesThePlainPathsPixels) {
+// The plain path is the engine's formula as written; every path must give its
+// pixels (the portable path is the plain path itself), at each side of the divisors where a path changes the way it
+// keeps its sums and divides (r = 7 and 8, 100 and 101, 1000 and 1001), on rows narrower than a vector, rows with a
+// tail and rows several turns long.
+TEST_P(BlurPaths, GivesThePlainPathsPixels) {
   struct PlainCase {
     int32_t width;
     int32_t height;
@@ -108,12 +127,9 @@ TEST_F(BlurPaths, EachVectorPathGivesThePlainPathsPixels) {
     for (Form form : {Form::Bitmap, Form::RowTable}) {
       const std::vector<uint32_t> plain =
           RunBlurOnPath(BlurPath::Portable, form, source, before, plainCase.radius, 4, 8).output.pixels;
-      for (BlurPath path : kBlurPaths) {
-        if (path == BlurPath::Portable || !BlurPathAvailable(path)) continue;
-        SCOPED_TRACE(std::string(BlurPathName(path)) + " " + FormName(form) + " " + std::to_string(plainCase.width) +
-                     " x " + std::to_string(plainCase.height) + " radius " + std::to_string(plainCase.radius));
-        EXPECT_EQ(RunBlurOnPath(path, form, source, before, plainCase.radius, 4, 8).output.pixels, plain);
-      }
+      SCOPED_TRACE(std::string(FormName(form)) + " " + std::to_string(plainCase.width) + " x " +
+                   std::to_string(plainCase.height) + " radius " + std::to_string(plainCase.radius));
+      EXPECT_EQ(RunBlurOnPath(GetParam(), form, source, before, plainCase.radius, 4, 8).output.pixels, plain);
     }
   }
 }
@@ -142,6 +158,36 @@ TEST(KernelChoice, EveryDivisorGoesToARecordThatServesItOrToThePlainKernels) {
   EXPECT_EQ(&ChooseRowKernels(BlurPath::Portable, 3), &kPlainRowKernels);
 }
 
+#if defined(__i386__) || defined(__x86_64__)
+// Whether the CPU and the operating system report the path's instructions, read
+// here with CPUID and XGETBV, apart from the engine's own check: SSE2; AVX2 with
+// the AVX state enabled; AVX-512 F and BW with the ZMM and mask states enabled.
+bool CpuReports(BlurPath path) {
+  if (path == BlurPath::Portable) return true;
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (__get_cpuid(1, &a, &b, &c, &d) == 0) return false;
+  if (path == BlurPath::Sse2) return (d & (1u << 26)) != 0;
+  const bool osxsave = (c & (1u << 27)) != 0;
+  const bool avx = (c & (1u << 28)) != 0;
+  if (!osxsave || !avx) return false;
+  uint32_t enabled = 0, high = 0;
+  __asm__ volatile("xgetbv" : "=a"(enabled), "=d"(high) : "c"(0));
+  if ((enabled & 0x6u) != 0x6u) return false;  // SSE and AVX state
+  if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return false;
+  if (path == BlurPath::Avx2) return (b & (1u << 5)) != 0;
+  const bool avx512 = (b & (1u << 16)) != 0 && (b & (1u << 30)) != 0;  // F and BW
+  return avx512 && (enabled & 0xE0u) == 0xE0u;                         // mask and ZMM state
+}
+#else
+bool CpuReports(BlurPath path) { return path == BlurPath::Portable; }
+#endif
+
+// A path is skipped only where the CPU really lacks it: an availability check
+// that said no to instructions the CPU has would skip their kernels unproven.
+TEST(BlurPathChoice, ThePathsAvailableAreThoseTheCpuReports) {
+  for (BlurPath path : kBlurPaths) EXPECT_EQ(BlurPathAvailable(path), CpuReports(path)) << BlurPathName(path);
+}
+
 TEST(BlurPathChoice, TheChosenPathRunsOnThisCpuAndThePortableOneEverywhere) {
   EXPECT_TRUE(BlurPathAvailable(BlurPath::Portable));
   EXPECT_TRUE(BlurPathAvailable(BestBlurPath()));
@@ -154,19 +200,19 @@ TEST(BlurPathChoice, TheChosenPathRunsOnThisCpuAndThePortableOneEverywhere) {
 
 // A computed quotient must be the table's entry: sum / e truncated, for every sum
 // 0 .. 255 × e the blur can form and every divisor the path computes for.
-TEST(ComputedQuotients, EqualTheDivisionTableOverTheWholeRangeForEveryDivisorUsed) {
+TEST_P(PathKernels, ComputedQuotientsEqualTheDivisionTableOverTheWholeRangeForEveryDivisorUsed) {
+  const BlurPath path = GetParam();
   std::vector<int32_t> sums(static_cast<size_t>(255 * kLargestComputedDivisor + 1));
   for (size_t i = 0; i < sums.size(); ++i) sums[i] = static_cast<int32_t>(i);
   std::vector<int32_t> quotients(sums.size());
   int recordsChecked = 0;
-  for (BlurPath path : kBlurPaths) {
-    if (!BlurPathAvailable(path)) continue;
+  {
     // Every kernel record of the path.
     for (int index = 0; index < kKernelRecordCount; ++index) {
       const KernelRecord& record = kKernelRecords[index];
       const RowKernels* kernels = record.kernels;
       if (record.path != path || kernels->looksUpQuotients) continue;
-      SCOPED_TRACE(std::string(BlurPathName(path)) + ", divisors up to " + std::to_string(record.largestDivisor));
+      SCOPED_TRACE("divisors up to " + std::to_string(record.largestDivisor));
       ASSERT_LE(record.largestDivisor, kLargestComputedDivisor);
       ++recordsChecked;
       for (int32_t e = 3; e <= record.largestDivisor; e += 2) {
@@ -186,9 +232,8 @@ TEST(ComputedQuotients, EqualTheDivisionTableOverTheWholeRangeForEveryDivisorUse
       }
     }
   }
-#if defined(__i386__) || defined(__x86_64__)
-  EXPECT_GE(recordsChecked, 3);  // at least the SSE2 path's three ways of dividing
-#endif
+  // Each vector path divides three ways: one multiplication, two, and channel sums.
+  EXPECT_EQ(recordsChecked, path == BlurPath::Portable ? 0 : 3);
 }
 
 TEST(ComputedQuotients, ThePortablePathLooksEveryQuotientUp) {
@@ -229,10 +274,10 @@ std::vector<uint32_t> HorizontalReference(const std::vector<uint32_t>& averages,
 // One row through a record's blurRow, the window holding one row e times (so
 // that the vertical averages are that row's pixels, fourth byte 0): the output
 // is the row's horizontal blur, whether written plainly or past the caches.
-TEST(RowKernels, OutputRowsWrittenPastTheCachesHoldTheSamePixels) {
+TEST_P(PathKernels, OutputRowsWrittenPastTheCachesHoldTheSamePixels) {
+  const BlurPath path = GetParam();
   std::mt19937 random(77);
-  for (BlurPath path : kBlurPaths) {
-    if (!BlurPathAvailable(path)) continue;
+  {
     for (int index = 0; index < kKernelRecordCount; ++index) {
       const KernelRecord& record = kKernelRecords[index];
       const RowKernels* kernels = record.kernels;
@@ -241,8 +286,8 @@ TEST(RowKernels, OutputRowsWrittenPastTheCachesHoldTheSamePixels) {
         for (int32_t r : {1, 3, 5, 40, 300, 1200}) {
           const int32_t e = 2 * r + 1;
           if (e > record.largestDivisor) continue;
-          SCOPED_TRACE(std::string(BlurPathName(path)) + " up to " + std::to_string(record.largestDivisor) +
-                       ", width " + std::to_string(width) + ", r " + std::to_string(r));
+          SCOPED_TRACE("up to " + std::to_string(record.largestDivisor) + ", width " + std::to_string(width) + ", r " +
+                       std::to_string(r));
           std::vector<int32_t> table(256 * static_cast<size_t>(e + 1), 0);
           for (int32_t i = 0; i < 256 * e; ++i) table[static_cast<size_t>(i)] = i / e;
           std::vector<uint32_t> row(static_cast<size_t>(width));
@@ -274,6 +319,9 @@ TEST(RowKernels, OutputRowsWrittenPastTheCachesHoldTheSamePixels) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(EachPath, BlurPaths, ::testing::ValuesIn(kBlurPaths), PathName);
+INSTANTIATE_TEST_SUITE_P(EachPath, PathKernels, ::testing::ValuesIn(kBlurPaths), PathName);
 
 }  // namespace
 }  // namespace blurtest

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "blur/box_blur.h"
+#include "blur/division.h"
 #include "engine_fixture.h"
 #include "test_pictures.h"
 

@@ -1,6 +1,7 @@
 // The fault loops: every scenario of both plug-ins under each host entry hidden in
 // turn, each GlobalAlloc request refused in turn and each failable host call
-// refused in turn, once and from then on.
+// refused in turn, once and from then on, until a run no longer reaches the
+// refusal.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,24 +14,48 @@
 namespace faulttest {
 namespace {
 
+// A loop refuses the 1st, 2nd, ... request or call until a run ends without the
+// refusal having fired: the run then made fewer than N of them, failure paths and
+// the host's release of what the scenario held included. It goes no further than
+// kMostRefusals, which no scenario comes near; a run that still refuses there has
+// a plug-in retrying without end.
+constexpr uint64_t kMostRefusals = 100000;
+
 class FaultLoops : public ::testing::TestWithParam<Scenario> {
  protected:
-  // The clean run, whose counts the loops go up to.
-  CleanCounts Clean() {
-    const CleanCounts counts = RunScenario(GetParam(), Fault{});
+  RunCounts Clean() {
+    const RunCounts counts = RunScenario(GetParam(), Fault{});
     EXPECT_FALSE(HasFailure()) << "the scenario fails without any fault";
     return counts;
   }
+
+  // Refuses each in turn as fault plans it (kind, entry and mode set, nth counted
+  // here), once and from then on, until nothing is refused any more.
+  void RefuseEachInTurn(Fault fault) {
+    for (bool persistent : {false, true}) {
+      fault.persistent = persistent;
+      for (fault.nth = 1;; ++fault.nth) {
+        if (fault.nth > kMostRefusals) {
+          ADD_FAILURE() << fault.Describe() << " still fires";
+          return;
+        }
+        const bool fired = RunScenario(GetParam(), fault).faultFired;
+        if (HasFailure()) return;  // the first fault that breaks the scenario is enough
+        if (!fired) break;
+      }
+    }
+  }
 };
 
+// The loops end by themselves; this says that they have something to go through.
 TEST_P(FaultLoops, ACleanRunMakesTheCallsTheLoopsGoThrough) {
-  const CleanCounts counts = Clean();
+  const RunCounts counts = Clean();
   for (const std::string& entry : GetParam().mustCall) EXPECT_GT(counts.calls.at(entry), 0u) << entry;
   EXPECT_GE(counts.scratchRequests, GetParam().minimumScratchRequests);
 }
 
 TEST_P(FaultLoops, EachEntryHiddenInTurn) {
-  const CleanCounts counts = Clean();
+  const RunCounts counts = Clean();
   if (HasFailure()) return;
   std::set<std::string> names(counts.lookups.begin(), counts.lookups.end());
   for (const std::string& name : simhost::EntryNames()) names.insert(name);
@@ -44,35 +69,22 @@ TEST_P(FaultLoops, EachEntryHiddenInTurn) {
 }
 
 TEST_P(FaultLoops, EachGlobalAllocRequestRefusedInTurn) {
-  const CleanCounts counts = Clean();
+  Clean();
   if (HasFailure()) return;
-  for (bool persistent : {false, true}) {
-    for (uint64_t nth = 1; nth <= counts.scratchRequests; ++nth) {
-      Fault fault;
-      fault.kind = FaultKind::ScratchRequestFails;
-      fault.nth = nth;
-      fault.persistent = persistent;
-      RunScenario(GetParam(), fault);
-      if (HasFailure()) return;
-    }
-  }
+  Fault fault;
+  fault.kind = FaultKind::ScratchRequestFails;
+  RefuseEachInTurn(fault);
 }
 
 TEST_P(FaultLoops, EachFailableHostCallRefusedInTurn) {
-  const CleanCounts counts = Clean();
+  Clean();
   if (HasFailure()) return;
   for (const std::string& entry : FailableEntries()) {
-    for (bool persistent : {false, true}) {
-      for (uint64_t nth = 1; nth <= counts.calls.at(entry); ++nth) {
-        Fault fault;
-        fault.kind = FaultKind::HostCallFails;
-        fault.entry = entry;
-        fault.nth = nth;
-        fault.persistent = persistent;
-        RunScenario(GetParam(), fault);
-        if (HasFailure()) return;
-      }
-    }
+    Fault fault;
+    fault.kind = FaultKind::HostCallFails;
+    fault.entry = entry;
+    RefuseEachInTurn(fault);
+    if (HasFailure()) return;
   }
 }
 
@@ -95,7 +107,7 @@ TEST_P(VeilpixEntryPairs, EveryPairOfEntriesHidden) {
 
 TEST(VeilpixEntryList, HoldsEveryEntryVeilpixAsksFor) {
   for (const Scenario& scenario : VeilpixScenarios()) {
-    const CleanCounts counts = RunScenario(scenario, Fault{});
+    const RunCounts counts = RunScenario(scenario, Fault{});
     for (const std::string& name : counts.lookups) {
       EXPECT_NE(std::find(VeilpixEntries().begin(), VeilpixEntries().end(), name), VeilpixEntries().end())
           << scenario.name << " asks for " << name;

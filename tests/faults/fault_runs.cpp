@@ -7,6 +7,7 @@
 
 #include "simhost/exceptions.h"
 #include "simhost/faults.h"
+#include "simhost/picture_host_rules.h"
 
 namespace faulttest {
 
@@ -57,11 +58,17 @@ bool ReportsExtraReferences(const std::string& line) {
 
 bool Fault::Excuses(const std::string& ledgerLine) const {
   if (Touches("REALUnlockString") && StartsWith(ledgerLine, "leaked string ")) return true;
-  if (Touches("unlockPictureDescription") && (StartsWith(ledgerLine, "description of a picture left locked") ||
-                                              StartsWith(ledgerLine, "picture released while its description"))) {
+  simhost::PictureMisuse misuse{};
+  const bool pictureRule = simhost::PictureMisuseOf(ledgerLine, &misuse);
+  // A description that cannot be unlocked stays open: the clearing that follows
+  // comes under it and clears nothing.
+  if (Touches("unlockPictureDescription") && pictureRule &&
+      (misuse == simhost::PictureMisuse::LeftLocked || misuse == simhost::PictureMisuse::ReleasedWhileLocked ||
+       misuse == simhost::PictureMisuse::ClearCacheWhileLocked ||
+       misuse == simhost::PictureMisuse::WrittenWithoutClearCache)) {
     return true;
   }
-  if (Touches("REALPictureClearCache") && StartsWith(ledgerLine, "picture written through its description")) {
+  if (Touches("REALPictureClearCache") && pictureRule && misuse == simhost::PictureMisuse::WrittenWithoutClearCache) {
     return true;
   }
   if (Touches("REALUnlockObject")) {
@@ -144,9 +151,22 @@ std::vector<std::string> ScenarioRun::Finish() {
   return simhost::LedgerReport();
 }
 
-CleanCounts RunScenario(const Scenario& scenario, const Fault& fault) {
+bool FaultFired(const Fault& fault) {
+  switch (fault.kind) {
+    case FaultKind::ScratchRequestFails:
+      return simhost::FailedScratchRequests() > 0;
+    case FaultKind::HostCallFails:
+      return simhost::FailedCalls(fault.entry) > 0;
+    case FaultKind::None:
+    case FaultKind::EntriesHidden:
+      return false;
+  }
+  return false;
+}
+
+RunCounts RunScenario(const Scenario& scenario, const Fault& fault) {
   SCOPED_TRACE(std::string(scenario.name) + ", " + fault.Describe());
-  CleanCounts counts;
+  RunCounts counts;
   ScenarioRun run(scenario, fault);
   if (!run.loaded()) return counts;
   scenario.run(run);
@@ -157,6 +177,7 @@ CleanCounts RunScenario(const Scenario& scenario, const Fault& fault) {
   for (const std::string& line : run.Finish()) {
     if (!fault.Excuses(line)) left.push_back(line);
   }
+  counts.faultFired = FaultFired(fault);
   EXPECT_EQ(left, std::vector<std::string>{}) << "left behind";
   return counts;
 }

@@ -36,8 +36,9 @@ struct Fault {
   // True for a ledger line the fault itself explains: with a release entry hidden
   // the plug-in cannot give back what only that entry releases, and the host keeps
   // it (REALUnlockString: strings; REALUnlockObject: other objects' references;
-  // unlockPictureDescription: description locks; REALPictureClearCache: the
-  // host's stale cache of a written picture).
+  // unlockPictureDescription: description locks, and the clearing that then
+  // comes under one; REALPictureClearCache: the host's stale cache of a written
+  // picture).
   bool Excuses(const std::string& ledgerLine) const;
 };
 
@@ -93,17 +94,21 @@ struct Scenario {
 
 inline void PrintTo(const Scenario& scenario, std::ostream* os) { *os << scenario.name; }
 
-// What a clean run of a scenario made: the counts the loops go up to, and every
-// name the plug-in asked the resolver for.
-struct CleanCounts {
+// What a run of a scenario made: its requests and calls, every name the plug-in
+// asked the resolver for, and whether the planned fault fired. The counts are
+// taken when the scenario's own calls are done; whether the fault fired, at the
+// very end, after the host dropped what the scenario held (a destructor the
+// plug-in registered runs then, and may call the host too).
+struct RunCounts {
   uint64_t scratchRequests = 0;
   std::map<std::string, uint64_t> calls;  // per failable entry
   std::vector<std::string> lookups;
+  bool faultFired = false;  // a request or call failed as planned (refusals only)
 };
 
 // Runs the scenario once under fault, with its checks and the ledger's; the
 // failures carry the fault's description.
-CleanCounts RunScenario(const Scenario& scenario, const Fault& fault);
+RunCounts RunScenario(const Scenario& scenario, const Fault& fault);
 
 // The scenarios of each plug-in.
 const std::vector<Scenario>& StoreScenarios();

@@ -2,7 +2,7 @@
 // pixels live in, so that what the plug-in writes through it is the picture at
 // once, and every lock describes the same memory. Whether the host's cache of a
 // picture went stale (written through a description without
-// REALPictureClearCache) is still told exactly.
+// REALPictureClearCache with no description open) is still told exactly.
 //
 // The descriptions are read through the plug-in's own picture records, so that
 // the host's copy of their layout is checked against them.
@@ -153,6 +153,7 @@ struct CacheCase {
   bool newPicture;  // every pixel 0, never written by the host
   std::vector<Step> steps;
   bool stale;
+  size_t misuses = 0;  // clearings under an open description, each a misuse that clears nothing
 };
 
 class HostCache : public ::testing::TestWithParam<std::tuple<PictureForm, CacheCase>> {};
@@ -192,7 +193,7 @@ TEST_P(HostCache, IsStaleExactlyWhenTheDescriptionWroteOtherPixelsSinceTheLastCl
   }
   EXPECT_EQ(simhost::PictureCacheStale(picture), c.stale);
   const std::vector<std::string> report = simhost::LedgerReport({{picture, 1}});
-  EXPECT_EQ(report.size(), c.stale ? 1u : 0u) << ::testing::PrintToString(report);
+  EXPECT_EQ(report.size(), (c.stale ? 1u : 0u) + c.misuses) << ::testing::PrintToString(report);
   // Released, the picture's pixels are gone, and the verdict taken at the release stays.
   simhost::Release(picture);
   EXPECT_EQ(simhost::PictureCacheStale(picture), c.stale) << "after the release";
@@ -207,8 +208,9 @@ const CacheCase kCacheCases[] = {
     {"NewPictureReadOnly", true, {kLock, kUnlock}, false},
     {"WrittenAgainAfterClearing", false, {kLock, kWrite, kUnlock, kClear, kLock, kWrite, kUnlock}, true},
     {"ReadAgainAfterClearing", false, {kLock, kWrite, kUnlock, kClear, kLock, kUnlock}, false},
-    {"ClearedWhileLockedThenWritten", false, {kLock, kClear, kWrite, kUnlock}, true},
-    {"WrittenThenClearedWhileLocked", false, {kLock, kWrite, kClear, kUnlock}, false},
+    {"ClearedWhileLockedThenWritten", false, {kLock, kClear, kWrite, kUnlock}, true, 1},
+    {"WrittenThenClearedWhileLocked", false, {kLock, kWrite, kClear, kUnlock}, true, 1},
+    {"WrittenThenClearedWhileLockedAndAfter", false, {kLock, kWrite, kClear, kUnlock, kClear}, false, 1},
     {"WrittenByTheHostAfterTheDescription", false, {kLock, kWrite, kUnlock, kHostWrite}, true},
     {"WrittenByTheHostAlone", false, {kHostWrite, kLock, kUnlock}, false},
 };

@@ -79,7 +79,7 @@ TEST_P(BlurInForm, NullReceiversGiveNilAndTakeNoReference) {
 TEST_P(BlurInForm, ZeroSizedReceiversGiveNilWithoutANewPicture) {
   for (const auto& size : {std::pair<int32_t, int32_t>{0, 4}, {4, 0}, {0, 0}}) {
     SCOPED_TRACE(std::to_string(size.first) + " x " + std::to_string(size.second));
-    HostObject receiver = Own(simhost::CreateEmptyPicture(size.first, size.second, 32));
+    HostObject receiver = Own(simhost::CreatePictureOfAnySize(size.first, size.second, 32));
     ASSERT_NE(receiver, nullptr);
     EXPECT_EQ(Blur(receiver, 5.0), nullptr);
     EXPECT_EQ(simhost::References(receiver), 1);

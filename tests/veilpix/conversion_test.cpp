@@ -75,7 +75,7 @@ TEST_F(Conversion, GivesNilWithoutANewPictureForNullOrSizelessPictures) {
   const auto convert = Hook<ProbeConvertFunction>("ProbeConvertTo32BitPicture");
   Start();
   EXPECT_EQ(convert(nullptr), nullptr);
-  HostObject empty = Own(simhost::CreateEmptyPicture(0, 3, 24));
+  HostObject empty = Own(simhost::CreatePictureOfAnySize(0, 3, 24));
   EXPECT_EQ(convert(empty), nullptr);
   EXPECT_EQ(CallCount("newPicture"), 0);
 }

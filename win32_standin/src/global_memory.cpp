@@ -18,6 +18,9 @@ struct GlobalMemoryState {
   std::unordered_set<void*> liveBlocks;
   uint64_t requests = 0;
   win32_standin::FailurePlan failure;
+  // The sizes of the last requests, request n's at n % kRecentSizes.
+  static constexpr size_t kRecentSizes = 8;
+  uint64_t recentSizes[kRecentSizes] = {};
 };
 
 GlobalMemoryState& State() {
@@ -31,6 +34,7 @@ extern "C" HGLOBAL WINAPI GlobalAlloc(UINT uFlags, SIZE_T dwBytes) {
   GlobalMemoryState& state = State();
   std::lock_guard<std::mutex> lock(state.mutex);
   const uint64_t request = ++state.requests;
+  state.recentSizes[request % GlobalMemoryState::kRecentSizes] = dwBytes;
   if (win32_standin::RequestFails(state.failure, request)) return nullptr;
   if ((uFlags & ~static_cast<UINT>(GMEM_ZEROINIT)) != GMEM_FIXED) return nullptr;  // moveable memory is not offered
   const size_t bytes = dwBytes == 0 ? 1 : dwBytes;
@@ -75,6 +79,18 @@ void ResetAllocationRequests() {
   std::lock_guard<std::mutex> lock(state.mutex);
   RenumberRequests(state.failure, state.requests);
   state.requests = 0;
+}
+
+size_t RecentAllocationSizes(uint64_t* sizes, size_t capacity) {
+  GlobalMemoryState& state = State();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  uint64_t count = state.requests < GlobalMemoryState::kRecentSizes ? state.requests : GlobalMemoryState::kRecentSizes;
+  if (count > capacity) count = capacity;
+  for (uint64_t i = 0; i < count; ++i) {
+    const uint64_t request = state.requests - count + 1 + i;
+    sizes[i] = state.recentSizes[request % GlobalMemoryState::kRecentSizes];
+  }
+  return static_cast<size_t>(count);
 }
 
 uint64_t LiveBlocks() {

@@ -62,11 +62,16 @@
 //     fields are marked "changed before registration" below;
 //   - nothing changes a record after it has been registered.
 // Records are therefore writable data, although no other field is ever written.
+//
+// C and C++
+// ---------
+// The part a C compiler reads too, between the extern "C" guards: the types of
+// the interface and its records, as C declares them. What follows it is C++ alone
+// (the HostFunction template, constants, the layout's static_asserts).
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-#include <type_traits>
+#include <stddef.h>
+#include <stdint.h>
 
 // The C calling convention, spelled out on every function type of the interface.
 #if defined(_WIN32)
@@ -75,7 +80,9 @@
 #define KWZ_CDECL
 #endif
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 
 // Opaque, reference-counted host objects (pictures, graphics, instances, arrays)
 // and host strings. The plug-in never looks inside them. The host hands them out
@@ -102,6 +109,13 @@ typedef void(KWZ_CDECL* PluginFunction)(void);
 // plug-in stores a function here; the arguments the host would call one with are
 // not documented here.
 typedef uintptr_t PropertyAccessor;
+
+typedef struct PropertyDefinition PropertyDefinition;
+typedef struct MethodDefinition MethodDefinition;
+typedef struct EventDefinition EventDefinition;
+typedef struct ConstantDefinition ConstantDefinition;
+typedef struct ClassDefinition ClassDefinition;
+typedef struct ModuleDefinition ModuleDefinition;
 
 struct PropertyDefinition {
   uint32_t reserved0;       // zero
@@ -165,7 +179,10 @@ struct ModuleDefinition {
   uint32_t reserved[6];  // zero
 };
 
+#ifdef __cplusplus
 }  // extern "C"
+
+#include <type_traits>
 
 // A host entry point of that signature, as the frame calls it.
 template <typename Result, typename... Arguments>
@@ -262,3 +279,5 @@ static_assert(offsetof(ModuleDefinition, constants) == 16, "");
 static_assert(offsetof(ModuleDefinition, constantCount) == 20, "");
 static_assert(offsetof(ModuleDefinition, reserved) == 24, "");
 #endif
+
+#endif  // __cplusplus

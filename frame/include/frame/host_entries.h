@@ -22,6 +22,12 @@
 // Ownership: an object or string a wrapper returns comes with one reference that
 // belongs to the caller, who drops it or hands it on as a method result. A record
 // passed to a registration wrapper stays the plug-in's static data (host_abi.h).
+//
+// When: the registration entries (RegisterPluginVersion, REALGetRBVersion,
+// PluginRegisterClass, PluginRegisterModule, PluginRegisterClassExtension) are
+// called only during REALPluginMain; every other entry only inside a registered
+// function the host called, never after it returned. What a wrapper answers
+// lives as long as its own line says; nothing here keeps an answer longer.
 #pragma once
 
 #include <cstdint>
@@ -52,11 +58,13 @@ void REALLockObject(HostObject object);
 // Drops one reference. Missing: nothing happens.
 void REALUnlockObject(HostObject object);
 // Locks picture and fills the caller's description record in the requested type
-// (7 or 10); the host may answer another type. Missing: false, description
-// untouched.
+// (7 or 10); the host may answer another type. The description's data, and the
+// pixels, image record and rows it leads to, may be used from the lock until the
+// matching unlock, and not after. Missing: false, description untouched.
 bool REALLockPictureDescription(HostObject picture, HostPictureDescription description, int32_t type);
 // Fills the caller's description record in the host's own form; the caller
-// cleared it beforehand. Missing: nothing is filled in.
+// cleared it beforehand. Valid until the matching unlock, as above; the call is a
+// lock whatever it filled in. Missing: nothing is filled in.
 void lockPictureDescription(HostObject picture, HostPictureDescription description);
 // Ends a lock taken by either lock entry. Missing: nothing happens.
 void unlockPictureDescription(HostObject picture);
@@ -66,12 +74,14 @@ HostObject newPicture(int32_t width, int32_t height, int32_t depth);
 // The picture's graphics object; the caller drops its reference after drawing.
 // Missing: null.
 HostObject pluginPictureGraphicsGetter(HostObject picture);
-// The object's method with exactly that declaration, or null. Missing: null.
+// The object's method with exactly that declaration, or null. Called at once, on
+// that object, and never kept: how long the host keeps the address valid is not
+// documented here, so it is asked for anew at every use. Missing: null.
 void* REALLoadObjectMethod(HostObject object, const char* declaration);
 // Reads an integer property into *value. Missing: false, *value not written.
 bool REALGetPropValueInt(HostObject object, const char* propertyName, int32_t* value);
-// The host forgets what it cached of a picture whose pixels were written directly.
-// Missing: nothing happens.
+// The host forgets what it cached of a picture whose pixels were written directly;
+// called after the picture's description is unlocked. Missing: nothing happens.
 void REALPictureClearCache(HostObject picture);
 // Registers an extension of an existing host class; the record stays the plug-in's
 // static data. Missing: nothing is registered.
@@ -106,6 +116,8 @@ HostObject RuntimeArrayCreateSingleDimBoundedArray(int32_t elementType, int32_t 
 // that no wrapper bears.
 bool HostOffersEntry(const char* entryName);
 
-// The names of every wrapped entry, in table order (for tools and tests of the frame).
+// The names of every wrapped entry, in table order. No plug-in code calls these:
+// they are kept for the frame's tests alone (the probe plug-in exports them), and
+// the shipped libraries' linker drops them as unused.
 int HostEntryCount();
 const char* HostEntryName(int index);

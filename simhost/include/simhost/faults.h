@@ -3,8 +3,10 @@
 // Reset() forgets every plan and starts every count anew.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "win32_standin/failure_plan.h"
 
@@ -57,6 +59,14 @@ void ClearScratchFailure();
 
 // GlobalAlloc requests since Reset(), failed ones included.
 uint64_t ScratchRequests();
+// GlobalAlloc requests since Reset() that failed as planned: 0 when the plan
+// never came to its request.
+uint64_t FailedScratchRequests();
+// The sizes in bytes of the last requests since Reset() (at most
+// kRecentScratchRequests of them), oldest first, failed ones included: what the
+// caller asked for, whether or not it got it.
+constexpr size_t kRecentScratchRequests = 8;
+std::vector<uint64_t> RecentScratchRequestSizes();
 // Blocks obtained since Reset() and not yet released (negative if blocks from
 // before Reset() were released since).
 int64_t LiveScratchBlocks();

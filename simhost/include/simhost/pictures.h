@@ -93,7 +93,7 @@ int32_t PictureDepthOf(HostObject picture);
 
 // A picture like CreatePicture's, but a width or height of 0 is allowed (a picture
 // without pixels). Null for a negative size.
-HostObject CreateEmptyPicture(int32_t width, int32_t height, int32_t depth);
+HostObject CreatePictureOfAnySize(int32_t width, int32_t height, int32_t depth);
 
 // Makes the picture's descriptions go wrong in that way from its next lock on.
 void SetPictureFault(HostObject picture, PictureFault fault);

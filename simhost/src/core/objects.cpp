@@ -1,9 +1,22 @@
 // Host objects with reference counts, and the two reference entries.
+//
+// How the simulated host sees a use after release: a handle is the address of
+// the object's record, and a released object (its count down to 0) keeps its
+// record, with a count of 0, until Reset(). Nothing else is ever given that
+// address in between, so a handle kept past the release still finds its record
+// and is told apart from a live object and from something that was never an
+// object: every entry asks IsAlive (or its part's own lookup, pictures.cpp's
+// LivePicture) and reports the misuse with the rule book's line
+// (simhost/picture_host_rules.h) instead of touching anything. A released
+// picture's pixels go at once (its record stays), so that natively a plug-in
+// that reads them through a description kept past the release is caught by the
+// sanitizers.
 #include <map>
 #include <memory>
 
 #include "core/host_parts.h"
 #include "simhost/host.h"
+#include "simhost/picture_host_rules.h"
 
 namespace simhost {
 namespace {
@@ -141,9 +154,9 @@ void SetStringEncodingOf(const void* handle, uint32_t encoding) {
 void Retain(const void* handle) {
   ObjectRecord* record = Find(handle);
   if (record == nullptr) {
-    LedgerProblem("reference added to an " + DescribeObject(handle));
+    LedgerProblem(PictureMisuseLine(PictureMisuse::ReferenceAddedToNoLiveObject, DescribeObject(handle)));
   } else if (record->references <= 0) {
-    LedgerProblem("reference added to a released " + DescribeObject(handle));
+    LedgerProblem(PictureMisuseLine(PictureMisuse::ReferenceAddedToNoLiveObject, "released " + DescribeObject(handle)));
   } else {
     ++record->references;
   }
@@ -152,9 +165,10 @@ void Retain(const void* handle) {
 void Release(const void* handle) {
   ObjectRecord* record = Find(handle);
   if (record == nullptr) {
-    LedgerProblem("reference dropped from an " + DescribeObject(handle));
+    LedgerProblem(PictureMisuseLine(PictureMisuse::ReferenceDroppedFromNoLiveObject, DescribeObject(handle)));
   } else if (record->references <= 0) {
-    LedgerProblem("reference dropped from a released " + DescribeObject(handle));
+    LedgerProblem(
+        PictureMisuseLine(PictureMisuse::ReferenceDroppedFromNoLiveObject, "released " + DescribeObject(handle)));
   } else if (--record->references == 0 && record->onRelease) {
     auto onRelease = std::move(record->onRelease);
     record->onRelease = nullptr;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "simhost/faults.h"
 
@@ -13,7 +14,8 @@ void Fail(uint64_t nth, FailureMode mode);
 void ClearFailure();
 uint64_t Requests();
 void ResetRequests();
-uint64_t LiveBlocks();  // blocks of counted callers obtained and not released
+uint64_t LiveBlocks();                       // blocks of counted callers obtained and not released
+std::vector<uint64_t> RecentRequestSizes();  // kRecentScratchRequests at most, oldest first
 
 }  // namespace scratch_backend
 }  // namespace simhost

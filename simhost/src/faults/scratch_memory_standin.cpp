@@ -18,5 +18,11 @@ void ResetRequests() { win32_standin::ResetAllocationRequests(); }
 
 uint64_t LiveBlocks() { return win32_standin::LiveBlocks(); }
 
+std::vector<uint64_t> RecentRequestSizes() {
+  std::vector<uint64_t> sizes(kRecentScratchRequests);
+  sizes.resize(win32_standin::RecentAllocationSizes(sizes.data(), sizes.size()));
+  return sizes;
+}
+
 }  // namespace scratch_backend
 }  // namespace simhost

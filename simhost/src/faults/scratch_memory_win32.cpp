@@ -19,9 +19,12 @@ GlobalFreeFunction gRealGlobalFree = nullptr;
 uint64_t gRequests = 0;
 uint64_t gLiveBlocks = 0;
 win32_standin::FailurePlan gFailure;
+uint64_t gRecentSizes[kRecentScratchRequests] = {};  // request n's at n % kRecentScratchRequests
 
 HGLOBAL WINAPI CountingGlobalAlloc(UINT flags, SIZE_T bytes) {
-  if (win32_standin::RequestFails(gFailure, ++gRequests)) return nullptr;
+  ++gRequests;
+  gRecentSizes[gRequests % kRecentScratchRequests] = bytes;
+  if (win32_standin::RequestFails(gFailure, gRequests)) return nullptr;
   HGLOBAL block = gRealGlobalAlloc(flags, bytes);
   if (block != nullptr) ++gLiveBlocks;
   return block;
@@ -110,6 +113,15 @@ void ResetRequests() {
 }
 
 uint64_t LiveBlocks() { return gLiveBlocks; }
+
+std::vector<uint64_t> RecentRequestSizes() {
+  const uint64_t count = gRequests < kRecentScratchRequests ? gRequests : kRecentScratchRequests;
+  std::vector<uint64_t> sizes;
+  for (uint64_t request = gRequests - count + 1; request <= gRequests; ++request) {
+    sizes.push_back(gRecentSizes[request % kRecentScratchRequests]);
+  }
+  return sizes;
+}
 
 }  // namespace scratch_backend
 }  // namespace simhost

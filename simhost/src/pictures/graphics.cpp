@@ -8,6 +8,7 @@
 #include "pictures/picture_store.h"
 #include "simhost/faults.h"
 #include "simhost/host.h"
+#include "simhost/picture_host_rules.h"
 
 namespace simhost {
 
@@ -33,7 +34,7 @@ GraphicsState& State() {
 Picture* TargetOf(HostObject graphics, const char* entry) {
   auto found = State().pictureOf.find(graphics);
   if (found == State().pictureOf.end() || !IsAlive(graphics)) {
-    LedgerProblem(std::string(entry) + " called with something that is not a live graphics object");
+    LedgerProblem(PictureMisuseLine(PictureMisuse::NotALiveGraphics, entry));
     return nullptr;
   }
   return Find(found->second);
@@ -47,7 +48,7 @@ void Draw(const char* entry, HostObject graphics, HostObject picture, int32_t x,
   const Picture* source = Find(picture);
   if (target == nullptr) return;
   if (source == nullptr || !source->alive) {
-    if (picture != nullptr) LedgerProblem(std::string(entry) + " asked to draw something that is not a live picture");
+    if (picture != nullptr) LedgerProblem(PictureMisuseLine(PictureMisuse::NotALivePicture, entry));
     return;
   }
   DrawPixels(target, *source, x, y, w, h, sx, sy, sw, sh);
@@ -69,7 +70,7 @@ HostObject PictureGraphicsGetterEntry(HostObject picture) {
   if (CallFails("pluginPictureGraphicsGetter")) return nullptr;
   const Picture* stored = Find(picture);
   if (stored == nullptr || !stored->alive) {
-    LedgerProblem("pluginPictureGraphicsGetter called with something that is not a live picture");
+    LedgerProblem(PictureMisuseLine(PictureMisuse::NotALivePicture, "pluginPictureGraphicsGetter"));
     return nullptr;
   }
   // The graphics object keeps its picture alive until it goes.

@@ -15,35 +15,16 @@
 #include <memory>
 #include <vector>
 
+#include "simhost/host_picture_records.h"
 #include "simhost/pictures.h"
 
 namespace simhost {
 namespace pictures {
 
-// The host's own view of a picture description: type, data, width, height and
-// two words of its own. Natively data is pointer-sized (and aligned), the layout
-// the plug-ins' records have there.
-//
-// The simulated host is the other side of the interface: it writes this record
-// (and the row-table image in row_table_images.cpp, and the drawing method's
-// declaration in graphics.cpp) from its own copy on purpose, not from the
-// plug-ins' headers, so that a mistake in either copy shows up as a failing test
-// instead of agreeing with itself. Within the host there is one copy of each.
-struct Description {
-  int32_t type;
-  void* data;
-  int32_t width;
-  int32_t height;
-  uint32_t word16;
-  uint32_t word20;
-};
-
-#if UINTPTR_MAX == 0xFFFFFFFFu
-static_assert(sizeof(Description) == 24, "a description is 24 bytes");
-static_assert(offsetof(Description, data) == 4, "");
-static_assert(offsetof(Description, width) == 8, "");
-static_assert(offsetof(Description, height) == 12, "");
-#endif
+// The simulated host is the other side of the interface: it writes the
+// description and the row-table image from the host's own copy of their layout
+// (simhost/host_picture_records.h), and the drawing method's declaration in
+// graphics.cpp, not from the plug-ins' headers.
 
 // The rows of a picture kept in the bitmap form: top down, stride bytes apart,
 // 4 (32-bit) or 3 (24-bit) bytes a pixel, blue first.
@@ -115,6 +96,11 @@ Picture* Find(const void* handle);
 // A pixel as 0xXXRRGGBB (24-bit pictures: the fourth byte 0).
 uint32_t ReadPixel(const Picture& picture, int32_t x, int32_t y);
 void WritePixel(Picture& picture, int32_t x, int32_t y, uint32_t pixel);
+
+// A fingerprint of the pixels as they are kept, to tell later whether they
+// changed, and whether every pixel is 0 (pixel_fingerprint.cpp).
+uint64_t Fingerprint(const Picture& picture);
+bool AllPixelsZero(const Picture& picture);
 
 // Rows of the row-table form for a picture of that size, every word 0.
 TableRows MakeTableRows(int32_t width, int32_t height);

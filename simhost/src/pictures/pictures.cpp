@@ -1,8 +1,8 @@
 // The simulated host's pictures: the host options, the picture entry points
 // (newPicture, the description locks, REALGetPropValueInt, REALPictureClearCache),
 // the ledger of description locks and of the host's cache, and project code's
-// access to pixels. Where the pixels are kept: picture_store.h.
-#include <cstring>
+// access to pixels. Where the pixels are kept: picture_store.h; how a change of
+// them is told: pixel_fingerprint.cpp.
 #include <map>
 #include <memory>
 #include <string>
@@ -11,6 +11,7 @@
 #include "pictures/picture_store.h"
 #include "simhost/faults.h"
 #include "simhost/host.h"
+#include "simhost/picture_host_rules.h"
 
 namespace simhost {
 namespace pictures {
@@ -32,104 +33,26 @@ PictureState& State() {
 Picture* LivePicture(const void* handle, const char* entry) {
   Picture* picture = Find(handle);
   if (picture == nullptr) {
-    LedgerProblem(std::string(entry) + " called with something that is not a picture");
+    LedgerProblem(PictureMisuseLine(PictureMisuse::NotALivePicture, entry));
     return nullptr;
   }
   if (!picture->alive) {
-    LedgerProblem(std::string(entry) + " called on a released picture");
+    LedgerProblem(PictureMisuseLine(PictureMisuse::NotALivePicture, std::string(entry) + " on a released picture"));
     return nullptr;
   }
   return picture;
 }
 
-// The bytes of row y's pixels where they are kept (no row padding), or an empty
-// row for a bitmap without pixels.
-struct RowBytes {
-  const uint8_t* bytes = nullptr;
-  size_t count = 0;
-};
-
-RowBytes PixelRowBytes(const Picture& picture, int32_t y) {
-  const size_t width = static_cast<size_t>(picture.width);
-  if (picture.form == PictureForm::RowTable) {
-    if (picture.rows.empty()) return {};
-    return {reinterpret_cast<const uint8_t*>(picture.rows[static_cast<size_t>(y)].get()), width * 4};
-  }
-  if (picture.bitmap.bits == nullptr) return {};
-  return {picture.bitmap.bits + static_cast<ptrdiff_t>(y) * picture.bitmap.stride,
-          width * static_cast<size_t>(picture.depth / 8)};
-}
-
-// The fingerprint's lanes are as wide as the machine's words: on i686 a 64-bit
-// multiplication is three.
-using HashWord = size_t;
-constexpr HashWord kHashPrime = sizeof(HashWord) == 8 ? static_cast<HashWord>(0x100000001B3u) : 16777619u;
-constexpr HashWord kHashBasis = sizeof(HashWord) == 8 ? static_cast<HashWord>(0xCBF29CE484222325u) : 2166136261u;
-constexpr size_t kHashLanes = 4;
-constexpr size_t kHashBlock = kHashLanes * sizeof(HashWord);
-
-HashWord LoadWord(const uint8_t* bytes) {
-  HashWord word;
-  std::memcpy(&word, bytes, sizeof word);
-  return word;
-}
-
-// A fingerprint of the pixels, to tell later whether they changed. The ledger
-// takes one around each blur of a picture, so it reads the rows as they are kept,
-// a block of four words at a time into four independent FNV-1a-style lanes: a
-// serial hash of one pixel at a time cost several times the blur itself.
-uint64_t Fingerprint(const Picture& picture) {
-  HashWord lanes[kHashLanes];
-  for (size_t lane = 0; lane < kHashLanes; ++lane) lanes[lane] = kHashBasis + lane;
-  for (int32_t y = 0; y < picture.height; ++y) {
-    if (picture.form == PictureForm::RowTable && picture.depth != 32) {
-      // A 24-bit picture's table words carry a fourth byte that is no part of a pixel.
-      for (int32_t x = 0; x < picture.width; ++x) lanes[0] = (lanes[0] ^ ReadPixel(picture, x, y)) * kHashPrime;
-      continue;
-    }
-    const RowBytes row = PixelRowBytes(picture, y);
-    size_t i = 0;
-    for (; i + kHashBlock <= row.count; i += kHashBlock) {
-      for (size_t lane = 0; lane < kHashLanes; ++lane) {
-        lanes[lane] = (lanes[lane] ^ LoadWord(row.bytes + i + sizeof(HashWord) * lane)) * kHashPrime;
-      }
-    }
-    for (; i < row.count; ++i) lanes[0] = (lanes[0] ^ row.bytes[i]) * kHashPrime;
-    lanes[1] = (lanes[1] ^ static_cast<HashWord>(y)) * kHashPrime;  // where a row ends counts too
-  }
-  uint64_t hash = 0xCBF29CE484222325u;
-  for (HashWord lane : lanes) hash = (hash ^ lane) * 0x100000001B3u;
-  return hash;
-}
-
-bool AllPixelsZero(const Picture& picture) {
-  for (int32_t y = 0; y < picture.height; ++y) {
-    if (picture.form == PictureForm::RowTable && picture.depth != 32) {
-      for (int32_t x = 0; x < picture.width; ++x) {
-        if (ReadPixel(picture, x, y) != 0) return false;
-      }
-      continue;
-    }
-    const RowBytes row = PixelRowBytes(picture, y);
-    uint8_t any = 0;
-    for (size_t i = 0; i < row.count; ++i) any |= row.bytes[i];
-    if (any != 0) return false;
-  }
-  return true;
-}
-
 // REALPictureClearCache: the host's cache of the picture is right as the pixels
-// stand now. While a description is open, what the plug-in writes from then on
-// counts again.
+// stand now. Under an open description it clears nothing (a misuse).
 void MarkClean(Picture* picture) {
-  picture->staleKept = false;
-  if (picture->openLocks == 0) {
-    picture->clean = CleanReference::AsTheyStand;
-    picture->describedSinceClean = false;
-  } else {
-    picture->clean = CleanReference::Fingerprint;
-    picture->cleanFingerprint = Fingerprint(*picture);
+  if (picture->openLocks != 0) {
+    LedgerProblem(PictureMisuseLine(PictureMisuse::ClearCacheWhileLocked));
+    return;
   }
+  picture->staleKept = false;
+  picture->clean = CleanReference::AsTheyStand;
+  picture->describedSinceClean = false;
 }
 
 // The pixels are about to be described: pins what they are compared with later.
@@ -143,7 +66,11 @@ void MarkDescribed(Picture* picture) {
 }
 
 // Whether the pixels were changed through a description since the host's cache
-// was last right.
+// was last right (the rule book's staleness, simhost/picture_host_rules.h): the
+// fingerprint pinned at the first description since the last clearing (or, for
+// a new picture, every byte still 0) against the pixels now. Writing the pixels
+// a picture already held changes nothing; a change kept from before the host
+// last wrote the pixels itself (staleKept) still counts.
 bool CacheStale(const Picture& picture) {
   if (picture.staleKept) return true;
   if (!picture.describedSinceClean) return false;
@@ -214,7 +141,7 @@ HostObject NewPictureRecord(int32_t width, int32_t height, int32_t depth) {
   HostObject handle = CreateObject(ObjectKind::Picture, "Picture", [stored]() {
     stored->alive = false;
     if (stored->openLocks > 0) {
-      LedgerProblem("picture released while its description is locked");
+      LedgerProblem(PictureMisuseLine(PictureMisuse::ReleasedWhileLocked));
       EndLockedForm(stored);
       stored->openLocks = 0;
     }
@@ -257,7 +184,7 @@ void UnlockPictureDescriptionEntry(HostObject picture) {
   Picture* stored = LivePicture(picture, "unlockPictureDescription");
   if (stored == nullptr) return;
   if (stored->openLocks == 0) {
-    LedgerProblem("description of a picture unlocked without a lock");
+    LedgerProblem(PictureMisuseLine(PictureMisuse::UnlockWithoutLock));
     return;
   }
   if (--stored->openLocks == 0) EndLockedForm(stored);
@@ -266,6 +193,9 @@ void UnlockPictureDescriptionEntry(HostObject picture) {
 HostObject NewPictureEntry(int32_t width, int32_t height, int32_t depth) {
   RecordCall("newPicture", {int64_t{width}, int64_t{height}, int64_t{depth}});
   if (CallFails("newPicture")) return nullptr;
+  if (width <= 0 || height <= 0 || depth != 32) {
+    LedgerProblem(PictureMisuseLine(PictureMisuse::NewPictureOfNoSizeOrOtherDepth));
+  }
   PictureState& state = State();
   ++state.newPictureCalls;
   if (state.options.newPictureFailsFrom > 0 && state.newPictureCalls >= state.options.newPictureFailsFrom) {
@@ -285,7 +215,7 @@ bool GetPropValueIntEntry(HostObject object, const char* propertyName, int32_t* 
   const std::string name(propertyName);
   if (const Picture* picture = Find(object)) {
     if (!picture->alive) {
-      LedgerProblem("REALGetPropValueInt called on a released picture");
+      LedgerProblem(PictureMisuseLine(PictureMisuse::NotALivePicture, "REALGetPropValueInt on a released picture"));
       return false;
     }
     if (name == "Width") *value = picture->width;
@@ -333,10 +263,10 @@ void DefinePictureEntries() {
 void CheckPictures(std::vector<std::string>& problems) {
   for (const auto& [handle, picture] : pictures::State().pictures) {
     if (picture->openLocks > 0) {
-      problems.push_back("description of a picture left locked " + std::to_string(picture->openLocks) + " time(s)");
+      problems.push_back(PictureMisuseLine(PictureMisuse::LeftLocked, std::to_string(picture->openLocks) + " time(s)"));
     }
     if (picture->alive && pictures::CacheStale(*picture)) {
-      problems.push_back("picture written through its description without REALPictureClearCache");
+      problems.push_back(PictureMisuseLine(PictureMisuse::WrittenWithoutClearCache));
     }
   }
 }
@@ -368,7 +298,7 @@ HostObject CreatePicture(int32_t width, int32_t height, int32_t depth) {
   return pictures::NewPictureRecord(width, height, depth);
 }
 
-HostObject CreateEmptyPicture(int32_t width, int32_t height, int32_t depth) {
+HostObject CreatePictureOfAnySize(int32_t width, int32_t height, int32_t depth) {
   return pictures::NewPictureRecord(width, height, depth);
 }
 

@@ -5,6 +5,7 @@
 // test that loaded it see the same state.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "win32_standin/failure_plan.h"
@@ -25,6 +26,9 @@ WIN32_STANDIN_API void ClearAllocationFailure();
 // included.
 WIN32_STANDIN_API uint64_t AllocationRequests();
 WIN32_STANDIN_API void ResetAllocationRequests();
+// The sizes asked for by the last requests since then (eight at most, fewer than
+// capacity if so asked), oldest first, failed ones included; returns how many.
+WIN32_STANDIN_API size_t RecentAllocationSizes(uint64_t* sizes, size_t capacity);
 
 // Blocks obtained from GlobalAlloc and not yet released, process-wide.
 WIN32_STANDIN_API uint64_t LiveBlocks();
