@@ -124,7 +124,7 @@ int Main(const std::vector<std::string>& args) {
     status = plughost::Run(args);
   } catch (const plughost::ToolError& error) {
     std::cout.flush();
-    std::cerr << "plughost: " << error.what() << "\n";
+    std::cerr << "plughost: " << plughost::MessageLine(error.what()) << "\n";
     return error.status();
   } catch (const std::bad_alloc&) {
     std::cout.flush();
@@ -132,7 +132,7 @@ int Main(const std::vector<std::string>& args) {
     return plughost::kExitFailure;
   } catch (const std::exception& error) {
     std::cout.flush();
-    std::cerr << "plughost: internal error: " << error.what() << "\n";
+    std::cerr << "plughost: internal error: " << plughost::MessageLine(error.what()) << "\n";
     return plughost::kExitFailure;
   }
   if (!StandardOutputComplete()) {
