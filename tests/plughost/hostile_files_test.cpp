@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -109,6 +111,8 @@ struct HostileCase {
   std::function<std::string(const Fixture&)> message;  // a distinctive part of the one line
   ToolOptions (*options)(const Fixture&) = [](const Fixture& f) { return f.Options(); };
 };
+
+void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.name; }
 
 const char kNoFifos[] = "Windows has no FIFOs in its file system";
 const char kNoSymlinks[] = "symbolic links are not made by a program under Wine";
@@ -312,5 +316,34 @@ INSTANTIATE_TEST_SUITE_P(Signals, HostileFilesInterrupt, testing::Values(SIGINT,
                          [](const testing::TestParamInfo<int>& param) {
                            return param.param == SIGINT ? std::string("SIGINT") : std::string("SIGTERM");
                          });
+
+}  // namespace
+
+namespace {
+
+// The folders of copies that a killed run left are removed by the next run: only
+// folders named as ours whose process is gone, never another process's or a
+// folder of another name.
+TEST(HostileFilesPlugin, StaleCopiesOfDeadRunsAreRemoved) {
+  const Fixture f;
+#if defined(_WIN32)
+  const std::string dead = "3";  // process ids are multiples of 4
+  const std::string alive = std::to_string(GetCurrentProcessId());
+#else
+  const std::string dead = "4194305";  // above the largest process id Linux allows
+  const std::string alive = std::to_string(getpid());
+#endif
+  const std::vector<std::string> left = {"kwz-plugin-copies-" + dead + "-a1B2c3",
+                                         "kwz-plugin-copies-" + alive + "-a1B2c3", "kwz-plugin-copies-of-mine"};
+  for (const std::string& folder : left) {
+    fs::create_directory(fs::u8path(f.temporary + "/" + folder));
+    plughosttest::WriteFile(f.temporary + "/" + folder + "/Veilpix-1.dll", "a copy");
+  }
+  const ToolRun run = RunTool({"inspect", f.plugin}, f.Options());
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_FALSE(plughosttest::FileExists(f.temporary + "/" + left[0]));
+  EXPECT_TRUE(plughosttest::FileExists(f.temporary + "/" + left[1] + "/Veilpix-1.dll"));
+  EXPECT_TRUE(plughosttest::FileExists(f.temporary + "/" + left[2] + "/Veilpix-1.dll"));
+}
 
 }  // namespace
