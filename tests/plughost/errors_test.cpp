@@ -153,10 +153,10 @@ const ErrorCase kCases[] = {
        return std::string("no registered member StoreKitKWZ.availble; closest: StoreKitKWZ.available");
      }},
     {"call_repeat_far_out_of_range",
-     [](const ScratchFolder&) { return Call("Tillbridge", {"StoreKitKWZ.available", "--repeat", "1e300"}); }, 2,
      [](const ScratchFolder&) {
-       return std::string("--repeat: '1e300' is not a whole number from 2 to 100000");
-     }},
+       return Call("Tillbridge", {"StoreKitKWZ.available", "--repeat", "1e300"});
+     },
+     2, [](const ScratchFolder&) { return std::string("--repeat: '1e300' is not a whole number from 2 to 100000"); }},
     {"call_member_without_owner", [](const ScratchFolder&) { return Call("Tillbridge", {"available"}); }, 2,
      [](const ScratchFolder&) {
        return std::string("MEMBER is OWNER.NAME (such as StoreKitKWZ.available), not 'available'");

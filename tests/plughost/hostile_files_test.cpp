@@ -347,3 +347,21 @@ TEST(HostileFilesPlugin, StaleCopiesOfDeadRunsAreRemoved) {
 }
 
 }  // namespace
+
+namespace {
+
+// Memory that runs out while a file is read is said in words, never as an
+// exception's name: a run held to less memory than the file needs.
+TEST(HostileFilesMemory, OutOfMemoryWhileReadingSaysSo) {
+  if (!plughosttest::RunsAreMemoryLimited()) GTEST_SKIP() << "runs are held to a memory limit natively only";
+  const Fixture f;
+  MakeSparseFile(f.Path("large.png"), 200ull << 20);
+  ToolOptions options = f.Options();
+  options.memoryLimitBytes = 128ull << 20;
+  const ToolRun run = RunTool(f.Blur(f.Path("large.png"), f.Path("out.png")), options);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "plughost: out of memory while reading " + f.Path("large.png") + "\n");
+  EXPECT_FALSE(plughosttest::FileExists(f.Path("out.png")));
+}
+
+}  // namespace

@@ -70,12 +70,16 @@ ToolRun Spawn(const std::string& tool, const std::vector<std::string>& args, con
   std::wstring commandLine = Quoted(Wide(tool));
   for (const std::string& arg : args) commandLine += L" " + Quoted(Wide(arg));
   // The child inherits this process's environment, with the additions set for
-  // the time of its start.
-  std::vector<std::wstring> added;
+  // the time of its start and the previous values restored after.
+  std::vector<std::pair<std::wstring, std::wstring>> saved;
   for (const std::string& entry : options.environment) {
     const size_t equals = entry.find('=');
-    added.push_back(Wide(entry.substr(0, equals)));
-    SetEnvironmentVariableW(added.back().c_str(), Wide(entry.substr(equals + 1)).c_str());
+    const std::wstring name = Wide(entry.substr(0, equals));
+    std::wstring previous(32768, L'\0');
+    const DWORD length = GetEnvironmentVariableW(name.c_str(), &previous[0], static_cast<DWORD>(previous.size()));
+    previous.resize(length < previous.size() ? length : 0);
+    saved.emplace_back(name, length > 0 ? previous + L'\0' : std::wstring());
+    SetEnvironmentVariableW(name.c_str(), Wide(entry.substr(equals + 1)).c_str());
   }
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
@@ -93,11 +97,15 @@ ToolRun Spawn(const std::string& tool, const std::vector<std::string>& args, con
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
   }
-  for (const std::wstring& name : added) SetEnvironmentVariableW(name.c_str(), nullptr);
+  for (auto entry = saved.rbegin(); entry != saved.rend(); ++entry) {
+    SetEnvironmentVariableW(entry->first.c_str(), entry->second.empty() ? nullptr : entry->second.c_str());
+  }
   if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
   if (err != INVALID_HANDLE_VALUE) CloseHandle(err);
   return run;
 }
+
+constexpr bool kMemoryLimited = false;
 #else
 const char kToolName[] = "plughost";
 
@@ -112,12 +120,12 @@ constexpr bool kMemoryLimited = true;
 
 // In the child between fork and exec: only async-signal-safe calls.
 [[noreturn]] void StartChild(const char* tool, char* const* argv, char* const* environment, const char* outPath,
-                             const char* errPath, bool unprivileged) {
+                             const char* errPath, bool unprivileged, rlim_t memoryLimit) {
   const int out = open(outPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   const int err = open(errPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
   if (kMemoryLimited) {
-    const rlimit limit{kChildMemoryLimitBytes, kChildMemoryLimitBytes};
+    const rlimit limit{memoryLimit, memoryLimit};
     if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
   }
   if (unprivileged && geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
@@ -146,7 +154,8 @@ ToolRun Spawn(const std::string& tool, const std::vector<std::string>& args, con
   const pid_t child = fork();
   if (child < 0) return run;
   if (child == 0)
-    StartChild(tool.c_str(), argv.data(), environment.data(), out.c_str(), errPath.c_str(), options.unprivileged);
+    StartChild(tool.c_str(), argv.data(), environment.data(), out.c_str(), errPath.c_str(), options.unprivileged,
+               options.memoryLimitBytes != 0 ? options.memoryLimitBytes : kChildMemoryLimitBytes);
   int wait = 0;
   rusage usage{};
   bool ended = false;
@@ -200,6 +209,8 @@ std::string UniqueName(const std::string& stem) {
 }  // namespace
 
 ToolRun RunTool(const std::vector<std::string>& args) { return RunTool(args, ToolOptions{}); }
+
+bool RunsAreMemoryLimited() { return kMemoryLimited; }
 
 ToolRun RunTool(const std::vector<std::string>& args, const ToolOptions& options) {
   const fs::path dir = fs::u8path(simhost::ExecutableDirectory());

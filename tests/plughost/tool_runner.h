@@ -35,7 +35,13 @@ struct ToolOptions {
   // Natively, when the tests run as root: the child runs as the user nobody, for
   // whom a folder of root's with mode 0555 is read-only.
   bool unprivileged = false;
+  // Natively: another memory limit for this run (bytes of address space; 0 for
+  // kChildMemoryLimitBytes).
+  uint64_t memoryLimitBytes = 0;
 };
+
+// Whether runs are held to a memory limit (natively, without the sanitizers).
+bool RunsAreMemoryLimited();
 
 // Runs plughost with args and waits for it.
 ToolRun RunTool(const std::vector<std::string>& args);
