@@ -92,14 +92,20 @@ struct Fixture {
   }
 };
 
-#if !defined(_WIN32)
-void MakeFifo(const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0) << path; }
-#endif
-
 // A file of size bytes that takes no room on disk.
 void MakeSparseFile(const std::string& path, uint64_t size) {
   plughosttest::WriteFile(path, "");
   fs::resize_file(fs::u8path(path), size);
+}
+
+// Makes a FIFO called name in the fixture's folder (natively: Windows has none).
+std::function<void(const Fixture&)> Fifo(const char* name) {
+#if defined(_WIN32)
+  (void)name;
+  return nullptr;
+#else
+  return [name](const Fixture& f) { ASSERT_EQ(mkfifo(f.Path(name).c_str(), 0644), 0) << name; };
+#endif
 }
 
 struct HostileCase {
@@ -119,30 +125,15 @@ const char kNoSymlinks[] = "symbolic links are not made by a program under Wine"
 
 std::vector<HostileCase> Cases() {
   return {
-      {"plugin_is_a_fifo", kNoFifos,
-#if !defined(_WIN32)
-       [](const Fixture& f) { MakeFifo(f.Path("pipe.so")); },
-#else
-       nullptr,
-#endif
+      {"plugin_is_a_fifo", kNoFifos, Fifo("pipe.so"),
        [](const Fixture& f) {
          return std::vector<std::string>{"inspect", f.Path("pipe.so")};
        },
        [](const Fixture& f) { return f.Path("pipe.so") + " is a FIFO (named pipe), not a file"; }},
-      {"image_is_a_fifo", kNoFifos,
-#if !defined(_WIN32)
-       [](const Fixture& f) { MakeFifo(f.Path("pipe.png")); },
-#else
-       nullptr,
-#endif
+      {"image_is_a_fifo", kNoFifos, Fifo("pipe.png"),
        [](const Fixture& f) { return f.Blur(f.Path("pipe.png"), f.Path("out.png")); },
        [](const Fixture& f) { return f.Path("pipe.png") + " is a FIFO (named pipe), not a file"; }},
-      {"output_is_a_fifo", kNoFifos,
-#if !defined(_WIN32)
-       [](const Fixture& f) { MakeFifo(f.Path("pipe.png")); },
-#else
-       nullptr,
-#endif
+      {"output_is_a_fifo", kNoFifos, Fifo("pipe.png"),
        [](const Fixture& f) { return f.Blur(f.Path("in.png"), f.Path("pipe.png")); },
        [](const Fixture& f) {
          return "cannot write " + f.Path("pipe.png") + ": it is a FIFO (named pipe), not a file";
