@@ -11,6 +11,8 @@
 
 #include <cwchar>
 #include <vector>
+
+#include "simhost/utf16_paths.h"
 #else
 #include "common/file_io.h"
 #include "common/limits.h"
@@ -48,7 +50,7 @@ std::array<uint16_t, 4> Parts(DWORD ms, DWORD ls) { return {HIWORD(ms), LOWORD(m
 }  // namespace
 
 std::optional<VersionResource> ReadVersionResource(const std::string& path) {
-  const std::wstring file = Wide(path, CP_ACP);
+  const std::wstring file = simhost::WidePath(path);
   DWORD ignored = 0;
   const DWORD size = GetFileVersionInfoSizeW(file.c_str(), &ignored);
   if (size == 0) return std::nullopt;
