@@ -290,6 +290,8 @@ TEST(ToolHelp, ProgramAndEachCommandHaveHelp) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{}, "Commands:\n"},
       {{"--help"}, "Commands:\n"},
+      // The size limits of tools/plughost/common/limits.h.
+      {{"--help"}, "a\nplug-in library of at most 64 MiB, an image file of at most 256 MiB and 64 megapixels.\n"},
       {{"inspect", "--help"}, "usage: plughost inspect PLUGIN [--host-version V] [--json]\n"},
       {{"blur", "-h"},
        "usage: plughost blur PLUGIN INPUT OUTPUT --radius R [--form bitmap|rowtable] [--side-by-side] [--repeat N]\n"},
