@@ -282,9 +282,10 @@ TEST(HostileFilesPlugin, WorksFromAReadOnlyFolder) {
 #endif
 }
 
-// A run ended by SIGINT or SIGTERM while the plug-in's copy is loaded ends by
-// that signal and leaves neither the copy (nor its folder) nor any output.
-class HostileFilesInterrupt : public testing::TestWithParam<int> {};
+// A run ended by a signal (SIGINT, SIGTERM; a closed terminal's SIGHUP, a closed
+// pipe's SIGPIPE) while the plug-in's copy is loaded ends by that signal and
+// leaves neither the copy (nor its folder) nor any output.
+class HostileFilesInterrupt : public testing::TestWithParam<std::pair<int, const char*>> {};
 
 TEST_P(HostileFilesInterrupt, LeavesNoCopyAndNoOutput) {
 #if defined(_WIN32)
@@ -293,19 +294,28 @@ TEST_P(HostileFilesInterrupt, LeavesNoCopyAndNoOutput) {
   const Fixture f("WaitingPlugin");
   ToolOptions options = f.Options();
   options.interruptMark = f.Path("mark");
-  options.interruptSignal = GetParam();
+  options.interruptSignal = GetParam().first;
   options.environment.push_back("KWZ_WAITING_PLUGIN_MARK=" + options.interruptMark);
   std::map<std::string, std::string> expected = Snapshot(f.folder.path());
   expected["mark"] = "";
   const ToolRun run = RunTool(f.Blur(f.Path("in.png"), f.Path("out.png")), options);
-  EXPECT_EQ(run.signal, GetParam()) << "status " << run.status << ": " << run.err;
+  EXPECT_EQ(run.signal, GetParam().first) << "status " << run.status << ": " << run.err;
   EXPECT_EQ(Snapshot(f.folder.path()), expected);
 #endif
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, HostileFilesInterrupt, testing::Values(SIGINT, SIGTERM),
-                         [](const testing::TestParamInfo<int>& param) {
-                           return param.param == SIGINT ? std::string("SIGINT") : std::string("SIGTERM");
+const std::pair<int, const char*> kSignals[] = {
+    {SIGINT, "SIGINT"},
+    {SIGTERM, "SIGTERM"},
+#if !defined(_WIN32)
+    {SIGHUP, "SIGHUP"},
+    {SIGPIPE, "SIGPIPE"},
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Signals, HostileFilesInterrupt, testing::ValuesIn(kSignals),
+                         [](const testing::TestParamInfo<std::pair<int, const char*>>& param) {
+                           return std::string(param.param.second);
                          });
 
 }  // namespace

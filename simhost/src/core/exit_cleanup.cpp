@@ -85,7 +85,9 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
 
 void InstallHandlers() { SetConsoleCtrlHandler(&OnConsoleEvent, TRUE); }
 #else
-const int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+// Every signal whose default action ends the process.
+const int kEndingSignals[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU,
+                              SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,  SIGSEGV, SIGBUS,  SIGILL,  SIGFPE,  SIGABRT};
 
 extern "C" void OnEndingSignal(int signal) {
   const int saved = errno;
