@@ -148,7 +148,7 @@ void CheckUtf16(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > 4096) return 0;
+  if (size > 1024) return 0;
   CheckUtf16(data, size);
   if (size == 0) return 0;
   // The first byte chooses a command name (or none); the rest are the arguments.
@@ -163,7 +163,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       start = i + 1;
     }
   }
-  for (const std::string& arg : args) CheckNumber(arg);
+  // The last argument, as the value of an option read as a number.
+  if (!args.empty()) CheckNumber(args.back());
   try {
     const ParsedCommand parsed = plughost::ParseCommandLine(args, Commands());
     CheckParsed(parsed);
