@@ -152,6 +152,11 @@ const ErrorCase kCases[] = {
      [](const ScratchFolder&) {
        return std::string("no registered member StoreKitKWZ.availble; closest: StoreKitKWZ.available");
      }},
+    {"call_repeat_far_out_of_range",
+     [](const ScratchFolder&) {
+       return Call("Tillbridge", {"StoreKitKWZ.available", "--repeat", "1e300"});
+     },
+     2, [](const ScratchFolder&) { return std::string("--repeat: '1e300' is not a whole number from 2 to 100000"); }},
     {"call_member_without_owner", [](const ScratchFolder&) { return Call("Tillbridge", {"available"}); }, 2,
      [](const ScratchFolder&) {
        return std::string("MEMBER is OWNER.NAME (such as StoreKitKWZ.available), not 'available'");
@@ -285,6 +290,8 @@ TEST(ToolHelp, ProgramAndEachCommandHaveHelp) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{}, "Commands:\n"},
       {{"--help"}, "Commands:\n"},
+      // The size limits of tools/plughost/common/limits.h.
+      {{"--help"}, "a\nplug-in library of at most 64 MiB, an image file of at most 256 MiB and 64 megapixels.\n"},
       {{"inspect", "--help"}, "usage: plughost inspect PLUGIN [--host-version V] [--json] [--no-load]\n"},
       {{"blur", "-h"},
        "usage: plughost blur PLUGIN INPUT OUTPUT --radius R [--form bitmap|rowtable] [--side-by-side] [--repeat N]\n"},

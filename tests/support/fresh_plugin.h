@@ -25,7 +25,7 @@ class FreshPlugin {
   FreshPlugin& operator=(const FreshPlugin&) = delete;
 
   bool loaded() const { return loaded_; }
-  // The loaded copy's module handle (dlopen / LoadLibraryA).
+  // The loaded copy's module handle (dlopen / LoadLibraryW).
   void* module() const { return plugin_.module; }
 
   // Calls REALPluginMain with the simulated host's resolver.

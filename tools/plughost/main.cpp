@@ -1,8 +1,11 @@
 // plughost: a command-line host for REALbasic plug-in libraries, built on the
 // simulated host. The table of commands, and the one place that turns a failure
 // into its message and exit status.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <new>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -10,6 +13,8 @@
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
+
+#include "simhost/utf16_paths.h"
 #endif
 
 #include "common/command_line.h"
@@ -121,22 +126,56 @@ int Run(const std::vector<std::string>& args) {
 }  // namespace
 }  // namespace plughost
 
-int main(int argc, char** argv) {
+namespace {
+
+// Everything the command printed reached standard output: a report cut short (a
+// full disk, a closed pipe) is a failure, never a silent success.
+bool StandardOutputComplete() {
+  errno = 0;
+  std::cout.flush();
+  const bool streamed = !std::cout.fail();
+  return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 && streamed;
+}
+
+int Main(const std::vector<std::string>& args) {
+  int status = plughost::kExitFailure;
+  try {
+    status = plughost::Run(args);
+  } catch (const plughost::ToolError& error) {
+    std::cout.flush();
+    std::cerr << "plughost: " << plughost::MessageLine(error.what()) << "\n";
+    return error.status();
+  } catch (const std::bad_alloc&) {
+    std::cout.flush();
+    std::cerr << "plughost: out of memory\n";
+    return plughost::kExitFailure;
+  } catch (const std::exception& error) {
+    std::cout.flush();
+    std::cerr << "plughost: internal error: " << plughost::MessageLine(error.what()) << "\n";
+    return plughost::kExitFailure;
+  }
+  if (!StandardOutputComplete()) {
+    const int error = errno;
+    std::cerr << "plughost: cannot write the report to standard output"
+              << (error != 0 ? std::string(": ") + std::strerror(error) : std::string()) << "\n";
+    return plughost::kExitFailure;
+  }
+  return status;
+}
+
+}  // namespace
+
 #if defined(_WIN32)
+// The wide command line (any Unicode path), as UTF-8 inside; messages are printed
+// as UTF-8.
+int wmain(int argc, wchar_t** argv) {
   // The same bytes as on Linux: no CR before each LF.
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
-#endif
-  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  try {
-    return plughost::Run(args);
-  } catch (const plughost::ToolError& error) {
-    std::cout.flush();
-    std::cerr << "plughost: " << error.what() << "\n";
-    return error.status();
-  } catch (const std::exception& error) {
-    std::cout.flush();
-    std::cerr << "plughost: " << error.what() << "\n";
-    return plughost::kExitFailure;
-  }
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.push_back(simhost::Utf8Path(argv[i]));
+  return Main(args);
 }
+#else
+int main(int argc, char** argv) { return Main(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc)); }
+#endif

@@ -2,6 +2,7 @@
 #include "call/call_timing.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "common/errors.h"
@@ -12,7 +13,8 @@ int RepeatCount(const ParsedCommand& command) {
   const auto text = command.Value("--repeat");
   if (!text) return 1;
   const double count = ParseNumber(*text, "--repeat");
-  if (count != static_cast<double>(static_cast<long>(count)) || count < 2 || count > 100000) {
+  // The range first: only a value within it may be converted to an integer.
+  if (!(count >= 2 && count <= 100000) || count != std::floor(count)) {
     FailUsage("--repeat: '" + *text + "' is not a whole number from 2 to 100000 (a first call and at least one more)");
   }
   return static_cast<int>(count);

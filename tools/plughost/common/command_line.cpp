@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "common/errors.h"
+#include "common/limits.h"
 
 namespace plughost {
 namespace {
@@ -148,6 +149,15 @@ std::string ProgramHelp(const std::vector<CommandEntry>& commands) {
     text += "  " + Synopsis(command) + "\n      " + command.summary + "\n";
   }
   text +=
+      "\n"
+      "Files: only regular files are read (a directory, FIFO or device is refused): a\n"
+      "plug-in library of at most " +
+      std::to_string(kMaxPluginFileBytes >> 20) + " MiB, an image file of at most " +
+      std::to_string(kMaxImageFileBytes >> 20) + " MiB and " + std::to_string(kMaxImagePixels >> 20) +
+      " megapixels.\n"
+      "An output is written whole or not at all, never over a directory, FIFO, device\n"
+      "or an input. A plug-in is loaded from a copy in a private folder of the temporary\n"
+      "folder (TMPDIR; under Windows TMP), removed when plughost ends, interrupted or not.\n"
       "\n"
       "plughost COMMAND --help describes one command. Exit status: 0 on success, 1 when the\n"
       "command could not do its job, 2 for a wrong command line.\n";

@@ -29,4 +29,10 @@ class ToolError : public std::runtime_error {
 // The command line is wrong; the message should say what to type instead.
 [[noreturn]] void FailUsage(const std::string& message);
 
+// A failure's message as main() prints it: the message itself, unless a path or
+// argument in it holds a control character or invalid UTF-8 (a file name with a
+// line feed would fake a second line), in which case all of it is escaped as
+// ShownText escapes (common/text_escape.h). Always one line.
+std::string MessageLine(const std::string& message);
+
 }  // namespace plughost

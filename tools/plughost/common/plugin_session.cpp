@@ -11,30 +11,6 @@
 namespace plughost {
 namespace {
 
-// The system loader's reason, without the paths the loader's message repeats:
-// "cannot load P: COPY: invalid ELF header" gives "invalid ELF header",
-// "cannot load P (Windows error 193)" gives "Windows error 193".
-std::string LoadFailureReason(const std::string& path, const std::string& error) {
-  const size_t colon = error.rfind(": ");
-  if (colon != std::string::npos) return error.substr(colon + 2);
-  const std::string prefix = "cannot load " + path + " (";
-  if (error.rfind(prefix, 0) == 0 && error.size() > prefix.size() && error.back() == ')') {
-    return error.substr(prefix.size(), error.size() - prefix.size() - 1);
-  }
-  return error;
-}
-
-// The system loader searches its library path for a bare file name: a name without
-// a folder means the file in the current folder, as for every other file argument.
-std::string LoaderPath(const std::string& path) {
-  if (path.find_first_of("/\\") != std::string::npos) return path;
-#if defined(_WIN32)
-  return ".\\" + path;
-#else
-  return "./" + path;
-#endif
-}
-
 const char kWithoutPluginMain[] = " is a library without REALPluginMain, not a plug-in of this host";
 
 // Refuses, before the system's loader sees it, a sound Windows image that this
@@ -66,19 +42,12 @@ std::optional<PeFile> CheckedWindowsImage(const std::string& path, const std::st
 }
 
 StartedPlugin::StartedPlugin(const std::string& path) {
-  // Read whole first: a file that cannot be read fails here with its own reason,
-  // and a Windows image is checked before anything loads it.
-  if (const std::optional<PeFile> image = CheckedWindowsImage(path, ReadWholeFile(path, kMaxPluginFileBytes))) {
-    RefuseUnloadable(path, *image);
-  }
+  // The bytes read here (a regular file within the size limit) are the ones checked
+  // and the ones loaded: a Windows image is refused before anything loads it.
+  const std::string bytes = ReadWholeFile(path, kMaxPluginFileBytes);
+  if (const std::optional<PeFile> image = CheckedWindowsImage(path, bytes)) RefuseUnloadable(path, *image);
   std::string error;
-  if (!simhost::LoadFreshPlugin(LoaderPath(path), plugin_, error)) {
-    if (error.rfind("cannot read ", 0) == 0) {
-      Fail("cannot make a fresh copy of " + path + " beside it to load (is its folder writable?)");
-    }
-    if (error.find("REALPluginMain") != std::string::npos) Fail(path + kWithoutPluginMain);
-    Fail(path + " is not a plug-in library (" + LoadFailureReason(path, error) + ")");
-  }
+  if (!simhost::LoadPluginCopy(path, bytes, plugin_, error)) Fail(error);
   plugin_.pluginMain(simhost::Resolver());
 }
 
