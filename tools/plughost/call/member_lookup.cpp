@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "common/errors.h"
+#include "common/text_escape.h"
 #include "frame/host_abi.h"
 
 namespace plughost {
@@ -127,7 +128,8 @@ MemberRequest ParseMemberRequest(const std::string& text) {
     request.name = Trimmed(member.substr(dot + 1));
   }
   if (request.owner.empty() || request.name.empty()) {
-    FailUsage("MEMBER is OWNER.NAME (such as StoreKitKWZ.available), not '" + text + "' (see plughost call --help)");
+    FailUsage("MEMBER is OWNER.NAME (such as StoreKitKWZ.available), not '" + ShownText(text) +
+              "' (see plughost call --help)");
   }
   request.byDeclaration = request.name.find_first_of("( \t") != std::string::npos;
   return request;
@@ -185,10 +187,10 @@ std::string UnknownMemberMessage(const MemberRequest& request) {
     if (distance <= std::max<size_t>(2, wanted.size() / 4)) close.emplace_back(distance, name);
   }
   std::stable_sort(close.begin(), close.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::string message = "no registered member " + request.text;
+  std::string message = "no registered member " + ShownText(request.text);
   if (request.assigned) message += " that can be assigned";
   for (size_t i = 0; i < close.size() && i < 3; ++i) {
-    message += (i == 0 ? "; closest: " : ", ") + close[i].second;
+    message += (i == 0 ? "; closest: " : ", ") + ShownText(close[i].second);
   }
   return message;
 }
