@@ -19,6 +19,9 @@ using simhost::RegistrationKind;
 // A chain longer than this is taken for a cycle of superclass names.
 constexpr size_t kLongestChain = 64;
 
+// A member name asked for that is longer than this gets no suggestions.
+constexpr size_t kLongestSuggested = 256;
+
 // The first "=" outside brackets: a declaration's default values stay in it.
 size_t AssignmentAt(const std::string& text) {
   int depth = 0;
@@ -181,10 +184,16 @@ std::string UnknownMemberMessage(const MemberRequest& request) {
   const std::string wanted = simhost::Lowered(
       request.owner + "." +
       (request.byDeclaration ? request.name.substr(0, request.name.find_first_of("( \t")) : request.name));
+  const size_t tolerance = std::max<size_t>(2, wanted.size() / 4);
   std::vector<std::pair<size_t, std::string>> close;
   for (const std::string& name : RegisteredMemberNames()) {
+    // Two names' distance is at least the difference of their lengths: a name much
+    // longer or shorter (a plug-in's may be a megabyte long) is not compared, as a
+    // comparison costs the product of the lengths.
+    const size_t longer = std::max(name.size(), wanted.size()), shorter = std::min(name.size(), wanted.size());
+    if (wanted.size() > kLongestSuggested || longer - shorter > tolerance) continue;
     const size_t distance = EditDistance(wanted, simhost::Lowered(name));
-    if (distance <= std::max<size_t>(2, wanted.size() / 4)) close.emplace_back(distance, name);
+    if (distance <= tolerance) close.emplace_back(distance, name);
   }
   std::stable_sort(close.begin(), close.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::string message = "no registered member " + ShownText(request.text);
