@@ -296,6 +296,54 @@ INSTANTIATE_TEST_SUITE_P(Radii, CallBlur, testing::Values("1", "3.7", "0.5"),
                            return name;
                          });
 
+// A picture result is written only where --output asks: without it the report
+// gives the size and says so, and nothing appears beside the receiver's file;
+// --output for a member that returns no picture stops before the call.
+TEST(CallOutput, WritesAPictureOnlyWhereAsked) {
+  struct Case {
+    const char* name;
+    const char* plugin;
+    std::vector<std::string> args;  // "{in}" and "{out}" stand for in.png and out.png in the folder
+    int status;
+    const char* said;                // in the report, or in the message for status 2
+    std::vector<std::string> files;  // the folder's files afterwards
+  };
+  const std::vector<Case> cases = {
+      {"without_output",
+       "Veilpix",
+       {"Picture.BlurKWZ", "{in}", "2"},
+       0,
+       "\nresult     a picture of 7 x 5 pixels, picture#2, not written (--output FILE writes it)\n",
+       {"in.png"}},
+      {"with_output",
+       "Veilpix",
+       {"Picture.BlurKWZ", "{in}", "2", "--output", "{out}"},
+       0,
+       "\nresult     a picture of 7 x 5 pixels, picture#2, written to ",
+       {"in.png", "out.png"}},
+      {"member_without_picture",
+       "Tillbridge",
+       {"StoreKitKWZ.available", "--output", "{out}"},
+       2,
+       "--output writes a picture result, and StoreKitKWZ.available as Boolean does not return a picture\n",
+       {"in.png"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    plughosttest::ScratchFolder folder;
+    plughosttest::WriteImageFile(folder.Path("in.png"), plughosttest::NoiseImage(7, 5, 2),
+                                 plughosttest::FileFormat::Png);
+    std::vector<std::string> command{"call", PluginPath(c.plugin)};
+    for (const std::string& arg : c.args) {
+      command.push_back(arg == "{in}" ? folder.Path("in.png") : arg == "{out}" ? folder.Path("out.png") : arg);
+    }
+    const ToolRun run = RunTool(command);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_NE((c.status == 0 ? run.out : run.err).find(c.said), std::string::npos) << run.out << run.err;
+    EXPECT_EQ(folder.Files(), c.files);
+  }
+}
+
 // --repeat: both commands print the first call's time and the others' median.
 TEST(Repeat, PrintsTheFirstAndTheMedianTime) {
   plughosttest::ScratchFolder folder;

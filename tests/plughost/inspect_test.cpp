@@ -324,7 +324,8 @@ TEST(InspectOddPlugin, ShowsEveryMemberKindAndNotesWhatIsOdd) {
            "  Method Label as string    [flags 0x20, assignable]\n",
            "  Method Reset()    [flags 0x30, readable]\n",
            "  Shared Method Make() as OddThing    [flags 0x40, readable]\n",
-           "  Const kOdd = \"a \\ b\"\n",
+           // a backslash shown doubled, so that every escape reads one way
+           "  Const kOdd = \"a \\\\ b\"\n",
            "  Const kEven = 2    [reserved words not zero]\n",
            "A null class definition was registered\n",
            "Extension of Window\n  Flags 0x1\n  Event Changed(value as integer)\nEnd Extension\n",

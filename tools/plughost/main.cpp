@@ -72,7 +72,7 @@ const std::vector<CommandEntry>& Commands() {
        {{"--trace", nullptr, "also list every host entry the member called, in order, with its arguments"},
         {"--json", nullptr, "print the report as one JSON document"},
         {"--repeat", "N", "make N calls on the same receiver; report the first's time and the others' median"},
-        {"--output", "FILE", "where a picture result is written (default: beside the receiver's file)"}},
+        {"--output", "FILE", "write the picture the member returns to FILE as PNG (without it, none is written)"}},
        "Call any member a plug-in registered, as the host would, and show what came back.",
        "MEMBER is OWNER.NAME: a module method (StoreKitKWZ.available), a shared method\n"
        "(SKPaymentKWZ.paymentWithProduct), an instance method or property of a class (called on\n"

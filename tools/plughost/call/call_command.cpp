@@ -12,7 +12,7 @@
 #include "common/commands.h"
 #include "common/errors.h"
 #include "images/image_io.h"
-#include "common/json_writer.h"
+#include "common/text_escape.h"
 #include "call/member_lookup.h"
 #include "common/plugin_session.h"
 #include "simhost/extension_calls.h"
@@ -33,7 +33,7 @@ const char kPictureClass[] = "Picture";
 
 // A call read from the command line, nothing made yet.
 struct PlannedCall {
-  const MemberTarget* target = nullptr;
+  MemberTarget target;
   std::optional<ArgumentValue> receiver;  // an extension method's object
   std::vector<std::string> parameters;    // "product as SKProductKWZ"
   std::vector<ArgumentValue> arguments;
@@ -50,12 +50,15 @@ std::string Plural(size_t count, const char* word) {
 
 std::string MemberText(const MemberTarget& target) { return target.owner + "." + target.declaration; }
 
+// The member as a message shows it.
+std::string ShownMember(const MemberTarget& target) { return ShownText(MemberText(target)); }
+
 // The parameters the command line fills, and their texts, for target.
 std::vector<std::pair<std::string, DeclaredType>> ParametersOf(const MemberTarget& target, bool assigning) {
   std::vector<std::pair<std::string, DeclaredType>> parameters;
   const std::optional<simhost::TypeSyntax>& result = target.syntax.result;
   if (target.kind == MemberKind::Assignment || (target.kind == MemberKind::HostProperty && assigning)) {
-    if (!result) FailUsage(MemberText(target) + " has no type, so nothing can be assigned to it");
+    if (!result) FailUsage(ShownMember(target) + " has no type, so nothing can be assigned to it");
     parameters.push_back({"value as " + result->name, TypeOf(*result, result->array)});
     return parameters;
   }
@@ -68,30 +71,30 @@ std::vector<std::pair<std::string, DeclaredType>> ParametersOf(const MemberTarge
 // Reads args for target; fails (usage) when they do not fit.
 PlannedCall Plan(const MemberTarget& target, const MemberRequest& request, std::vector<std::string> args) {
   PlannedCall plan;
-  plan.target = &target;
+  plan.target = target;
   const bool assigning = request.assigned.has_value();
   if (target.kind == MemberKind::AccessorProperty) {
-    FailUsage(MemberText(target) +
+    FailUsage(ShownMember(target) +
               " is read and assigned through the plug-in's accessor functions, which plughost "
               "does not call; it calls methods and properties the host stores");
   }
   if (target.kind == MemberKind::HostProperty && !simhost::SameName(target.syntax.result->name, "integer")) {
-    FailUsage(MemberText(target) + " is stored by the host as " + target.syntax.result->name +
+    FailUsage(ShownMember(target) + " is stored by the host as " + ShownText(target.syntax.result->name) +
               "; plughost reads and assigns Integer properties only");
   }
   if (assigning) {
-    if (!args.empty()) FailUsage("an assignment " + request.text + " takes no further arguments");
+    if (!args.empty()) FailUsage("an assignment " + ShownText(request.text) + " takes no further arguments");
     args.push_back(*request.assigned);
   }
   if (target.kind == MemberKind::ExtensionMethod) {
     if (!simhost::SameName(target.owner, kPictureClass)) {
-      FailUsage(MemberText(target) + " needs an instance of " + target.owner +
+      FailUsage(ShownMember(target) + " needs an instance of " + ShownText(target.owner) +
                 ", a class the plug-in did not register and plughost cannot make (it makes pictures only)");
     }
-    if (args.empty()) FailUsage(MemberText(target) + " needs its receiver first: an image file");
+    if (args.empty()) FailUsage(ShownMember(target) + " needs its receiver first: an image file");
     plan.receiver = ReadArgument(args.front(), TypeOf({kPictureClass, false}, false), "the receiver");
     if (plan.receiver->form != ArgumentValue::Form::Image) {
-      FailUsage("the receiver of " + MemberText(target) + " is an image file, not Nil");
+      FailUsage("the receiver of " + ShownMember(target) + " is an image file, not Nil");
     }
     args.erase(args.begin());
   }
@@ -109,11 +112,11 @@ PlannedCall Plan(const MemberTarget& target, const MemberRequest& request, std::
     values.push_back(args[i]);
   }
   if (values.size() != parameters.size()) {
-    FailUsage(MemberText(target) + " takes " + Plural(parameters.size(), "argument") +
+    FailUsage(ShownMember(target) + " takes " + Plural(parameters.size(), "argument") +
               (plan.receiver ? " after the receiver" : "") + ", given " + std::to_string(values.size()));
   }
   for (size_t i = 0; i < values.size(); ++i) {
-    const std::string what = "argument " + std::to_string(i + 1) + " (" + parameters[i].first + ")";
+    const std::string what = "argument " + std::to_string(i + 1) + " (" + ShownText(parameters[i].first) + ")";
     plan.parameters.push_back(parameters[i].first);
     plan.arguments.push_back(ReadArgument(values[i], parameters[i].second, what));
   }
@@ -128,7 +131,7 @@ PlannedCall Choose(const std::vector<MemberTarget>& targets, const MemberRequest
   std::vector<PlannedCall> fitting;
   std::string declarations;
   for (const MemberTarget& target : targets) {
-    declarations += (declarations.empty() ? " '" : "; '") + MemberText(target) + "'";
+    declarations += (declarations.empty() ? " '" : "; '") + ShownMember(target) + "'";
     try {
       fitting.push_back(Plan(target, request, args));
     } catch (const ToolError& error) {
@@ -137,13 +140,13 @@ PlannedCall Choose(const std::vector<MemberTarget>& targets, const MemberRequest
     }
   }
   if (fitting.size() == 1) return fitting.front();
-  FailUsage(request.text + " has " + Plural(targets.size(), "declaration") + " and " +
+  FailUsage(ShownText(request.text) + " has " + Plural(targets.size(), "declaration") + " and " +
             (fitting.empty() ? std::string("none") : std::to_string(fitting.size())) +
             " of them take these arguments; name one by its declaration:" + declarations);
 }
 
 std::optional<MemberResult> Invoke(const PlannedCall& plan, HostObject self, const std::vector<MemberValue>& values) {
-  const MemberTarget& target = *plan.target;
+  const MemberTarget& target = plan.target;
   switch (target.kind) {
     case MemberKind::ModuleMethod:
     case MemberKind::SharedMethod:
@@ -197,121 +200,163 @@ struct Held {
   }
 };
 
-// Where a picture result goes: --output, or beside the receiver's file.
-std::string PictureOutputPath(const ParsedCommand& command, const PlannedCall& plan) {
-  if (auto output = command.Value("--output")) return *output;
-  std::string stem = plan.receiver ? plan.receiver->text : plan.target->syntax.name;
-  const size_t slash = stem.find_last_of("/\\");
-  const size_t dot = stem.rfind('.');
-  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) stem.resize(dot);
-  return stem + "-" + plan.target->syntax.name + ".png";
+// What the call is made with: the objects made for it, held until the report is
+// done, and the names the report gives them.
+struct CallSetting {
+  ObjectLabels labels;
+  Held held;
+  HostObject self = nullptr;  // the receiver or the new instance; null for none
+  std::vector<MemberValue> values;
+};
+
+// The member and arguments the command line names, read against what the started
+// plug-in registered; fails (usage) before anything is made or called.
+PlannedCall PlanCall(const ParsedCommand& command) {
+  const MemberRequest request = ParseMemberRequest(command.positionals[1]);
+  const std::vector<std::string> args(command.positionals.begin() + 2, command.positionals.end());
+  PlannedCall plan = Choose(FindMembers(request), request, args);
+  const auto& result = plan.target.syntax.result;
+  const bool returnsPicture = plan.target.kind != MemberKind::Assignment && result && !result->array &&
+                              simhost::SameName(result->name, kPictureClass);
+  if (command.Value("--output") && !returnsPicture) {
+    FailUsage("--output writes a picture result, and " + ShownMember(plan.target) + " does not return a picture");
+  }
+  return plan;
 }
 
-void WritePicture(HostObject picture, const std::string& path) {
+// The receiver of an extension method, from its image file, or a new instance for
+// an instance member.
+void MakeReceiver(const PlannedCall& plan, CallSetting& setting, CallReport& report) {
+  const MemberTarget& target = plan.target;
+  if (plan.receiver) {
+    std::vector<const void*> made;
+    setting.self =
+        static_cast<HostObject>(const_cast<void*>(std::get<const void*>(MakeArgument(*plan.receiver, made))));
+    setting.held.references.insert(setting.held.references.end(), made.begin(), made.end());
+    report.instance = {"the receiver, " + setting.labels.Label(setting.self) + " (" +
+                           std::to_string(simhost::PictureWidthOf(setting.self)) + " x " +
+                           std::to_string(simhost::PictureHeightOf(setting.self)) + " pixels)",
+                       plan.receiver->text};
+  }
+  if (NeedsInstance(target.kind)) {
+    setting.self = simhost::NewInstance(target.owner);
+    setting.held.references.push_back(setting.self);
+    report.instance = {"a new " + target.owner + ", " + setting.labels.Label(setting.self) +
+                           " (its constructors ran before the call; its destructors run when it is released after)",
+                       ""};
+  }
+}
+
+void MakeArguments(const PlannedCall& plan, CallSetting& setting, CallReport& report) {
+  for (size_t i = 0; i < plan.arguments.size(); ++i) {
+    const ArgumentValue& argument = plan.arguments[i];
+    std::vector<const void*> made;
+    setting.values.push_back(MakeArgument(argument, made));
+    setting.held.references.insert(setting.held.references.end(), made.begin(), made.end());
+    MadeValue value{ArgumentText(argument), ""};
+    if (!made.empty()) value.text += ", " + setting.labels.Label(made.front());
+    if (argument.form == ArgumentValue::Form::Image) value.file = argument.text;
+    report.arguments.push_back({plan.parameters[i], value});
+  }
+}
+
+// What the first call did, into the report: the host calls it made, the exceptions
+// it raised and its result.
+void DescribeFirstCall(const PlannedCall& plan, const simhost::MemberResult& result, size_t callsBefore,
+                       size_t raisedBefore, CallSetting& setting, CallReport& report) {
+  const MemberTarget& target = plan.target;
+  const auto& calls = simhost::Calls();
+  for (size_t c = callsBefore; c < calls.size(); ++c) report.trace.push_back(DescribeCall(calls[c], setting.labels));
+  const auto raised = simhost::RaisedExceptions();
+  for (size_t e = raisedBefore; e < raised.size(); ++e) {
+    report.exceptions.push_back({raised[e].className, raised[e].message});
+  }
+  const std::optional<DeclaredType> resultType =
+      target.syntax.result && target.kind != MemberKind::Assignment
+          ? std::optional<DeclaredType>(TypeOf(*target.syntax.result, target.syntax.result->array))
+          : std::nullopt;
+  report.result = DescribeResult(result, resultType, setting.labels);
+  if (target.kind == MemberKind::Assignment) report.result.text = "none (an assignment)";
+  if (target.kind == MemberKind::HostProperty && !setting.values.empty()) {
+    report.result.text += " (read back after the assignment)";
+  }
+}
+
+// Calls the member repeat times on the same receiver, timing each call alone; the
+// first call is described, the others' results dropped at once. Returns the first
+// call's result object (a picture, an instance), held by setting, or null.
+const void* CallRepeatedly(const PlannedCall& plan, int repeat, CallSetting& setting, CallReport& report) {
+  const void* firstObject = nullptr;
+  for (int i = 0; i < repeat; ++i) {
+    const size_t callsBefore = simhost::Calls().size();
+    const size_t raisedBefore = simhost::RaisedExceptions().size();
+    const auto start = std::chrono::steady_clock::now();
+    const std::optional<MemberResult> result = Invoke(plan, setting.self, setting.values);
+    const auto end = std::chrono::steady_clock::now();
+    report.milliseconds.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+    if (!result) {
+      std::string why;
+      for (const std::string& problem : simhost::LedgerReport()) why += "; " + problem;
+      Fail("the host could not call " + ShownText(report.member + why));
+    }
+    const void* object = nullptr;
+    if (auto reference = std::get_if<const void*>(&*result)) object = *reference;
+    // The host owns the result's one reference: the first call's is dropped once
+    // it is told, the others' at once (the report tells the first call only).
+    const bool owned = object != nullptr && simhost::IsAlive(object);
+    if (owned && i > 0) simhost::Release(object);
+    if (i > 0) continue;
+    if (owned) setting.held.references.push_back(object);
+    firstObject = object;
+    DescribeFirstCall(plan, *result, callsBefore, raisedBefore, setting, report);
+  }
+  return firstObject;
+}
+
+// A picture result: written only where --output asks.
+void WritePictureResult(const ParsedCommand& command, const void* object, const CallSetting& setting,
+                        CallReport& report) {
+  if (report.result.kind != "picture") return;
+  HostObject picture = static_cast<HostObject>(const_cast<void*>(object));
+  report.picture = PictureOutput{picture == setting.self, ""};
+  const auto output = command.Value("--output");
+  if (!output) return;
   Image image;
   image.width = simhost::PictureWidthOf(picture);
   image.height = simhost::PictureHeightOf(picture);
   image.pixels = simhost::PicturePixels(picture);
   for (uint32_t& pixel : image.pixels) pixel &= 0x00FFFFFF;
-  WritePng(path, image);
+  WritePng(*output, image);
+  report.picture->written = *output;
 }
 
 }  // namespace
 
 int RunCall(const ParsedCommand& command) {
-  const std::string& pluginPath = command.positionals[0];
   const int repeat = RepeatCount(command);
-  const bool traced = command.HasFlag("--trace");
-
   simhost::Reset();
   CallReport report;
-  report.plugin = pluginPath;
-  report.traced = traced;
+  report.plugin = command.positionals[0];
+  report.traced = command.HasFlag("--trace");
   {
-    StartedPlugin plugin(pluginPath);
-    const MemberRequest request = ParseMemberRequest(command.positionals[1]);
-    const std::vector<MemberTarget> targets = FindMembers(request);
-    const std::vector<std::string> args(command.positionals.begin() + 2, command.positionals.end());
-    const PlannedCall plan = Choose(targets, request, args);
-    const MemberTarget& target = *plan.target;
-    report.member = MemberText(target);
-    report.kind = KindText(target);
-
-    ObjectLabels labels;
-    Held held;
-    HostObject self = nullptr;
-    if (plan.receiver) {
-      std::vector<const void*> made;
-      self = static_cast<HostObject>(const_cast<void*>(std::get<const void*>(MakeArgument(*plan.receiver, made))));
-      held.references.insert(held.references.end(), made.begin(), made.end());
-      report.instance = "the receiver, " + labels.Label(self) + " from " + plan.receiver->text + " (" +
-                        std::to_string(simhost::PictureWidthOf(self)) + " x " +
-                        std::to_string(simhost::PictureHeightOf(self)) + " pixels)";
-    }
-    if (NeedsInstance(target.kind)) {
-      self = simhost::NewInstance(target.owner);
-      held.references.push_back(self);
-      report.instance = "a new " + target.owner + ", " + labels.Label(self) +
-                        " (its constructors ran before the call; its destructors run when it is released after)";
-    }
-    std::vector<MemberValue> values;
-    for (size_t i = 0; i < plan.arguments.size(); ++i) {
-      std::vector<const void*> made;
-      values.push_back(MakeArgument(plan.arguments[i], made));
-      held.references.insert(held.references.end(), made.begin(), made.end());
-      std::string text = ArgumentText(plan.arguments[i]);
-      if (!made.empty()) text += ", " + labels.Label(made.front());
-      report.arguments.push_back({plan.parameters[i], text});
-    }
-
-    const std::optional<DeclaredType> resultType =
-        target.syntax.result && target.kind != MemberKind::Assignment
-            ? std::optional<DeclaredType>(TypeOf(*target.syntax.result, target.syntax.result->array))
-            : std::nullopt;
-    for (int i = 0; i < repeat; ++i) {
-      const size_t callsBefore = simhost::Calls().size();
-      const size_t raisedBefore = simhost::RaisedExceptions().size();
-      const auto start = std::chrono::steady_clock::now();
-      const std::optional<MemberResult> result = Invoke(plan, self, values);
-      const auto end = std::chrono::steady_clock::now();
-      report.milliseconds.push_back(std::chrono::duration<double, std::milli>(end - start).count());
-      if (!result) {
-        std::string why;
-        for (const std::string& problem : simhost::LedgerReport()) why += "; " + problem;
-        Fail("the host could not call " + report.member + why);
-      }
-      const void* object = nullptr;
-      if (auto reference = std::get_if<const void*>(&*result)) object = *reference;
-      // The host owns the result's one reference: the first call's is dropped once
-      // it is told, the others' at once (the report tells the first call only).
-      const bool owned = object != nullptr && simhost::IsAlive(object);
-      if (owned && i > 0) simhost::Release(object);
-      if (i > 0) continue;
-      if (owned) held.references.push_back(object);
-      const auto& calls = simhost::Calls();
-      for (size_t c = callsBefore; c < calls.size(); ++c) report.trace.push_back(DescribeCall(calls[c], labels));
-      const auto raised = simhost::RaisedExceptions();
-      for (size_t e = raisedBefore; e < raised.size(); ++e) {
-        report.exceptions.push_back({raised[e].className, raised[e].message});
-      }
-      report.result = DescribeResult(*result, resultType, labels);
-      if (target.kind == MemberKind::Assignment) report.result.text = "none (an assignment)";
-      if (target.kind == MemberKind::HostProperty && !values.empty()) {
-        report.result.text += " (read back after the assignment)";
-      }
-      if (report.result.kind == "picture") {
-        const std::string path = PictureOutputPath(command, plan);
-        WritePicture(static_cast<HostObject>(const_cast<void*>(object)), path);
-        report.result.text += object == self ? ", the receiver itself" : "";
-        report.result.text += ", written to " + path;
-        report.result.json.insert(report.result.json.size() - 1, ", \"written\": " + JsonString(path));
-      }
-    }
+    StartedPlugin plugin(report.plugin);
+    const PlannedCall plan = PlanCall(command);
+    report.member = MemberText(plan.target);
+    report.kind = KindText(plan.target);
+    CallSetting setting;
+    MakeReceiver(plan, setting, report);
+    MakeArguments(plan, setting, report);
+    const void* result = CallRepeatedly(plan, repeat, setting, report);
+    WritePictureResult(command, result, setting, report);
   }
   simhost::HandleRaisedExceptions();
   report.problems = simhost::LedgerReport();
   std::cout << (command.HasFlag("--json") ? CallJson(report) : CallText(report));
-  return std::cout.flush() ? kExitSuccess : kExitFailure;
+  if (!std::cout.flush()) return kExitFailure;
+  if (auto output = command.Value("--output"); output && !(report.picture && !report.picture->written.empty())) {
+    Fail("the call returned no picture: nothing was written to " + ShownPath(*output));
+  }
+  return kExitSuccess;
 }
 
 }  // namespace plughost

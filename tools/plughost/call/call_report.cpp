@@ -7,7 +7,7 @@
 
 #include "call/call_timing.h"
 #include "inspect/inspect_report.h"
-#include "common/json_writer.h"
+#include "common/text_escape.h"
 #include "simhost/exceptions.h"
 #include "simhost/instances.h"
 #include "simhost/pictures.h"
@@ -55,13 +55,15 @@ void Line(std::ostream& out, const char* key, const std::string& value) {
   out << left << value << "\n";
 }
 
-std::string JsonList(const std::vector<std::string>& texts) {
-  std::string out = "[";
-  for (size_t i = 0; i < texts.size(); ++i) out += (i > 0 ? ", " : "") + JsonString(texts[i]);
-  return out + "]";
+// A made value as the text shows it: its text, and the file a picture was read from.
+std::string Shown(const MadeValue& value) {
+  return ShownText(value.text) + (value.file.empty() ? "" : ", read from " + ShownPath(value.file));
 }
 
-std::string JsonNumber(double value) { return std::isfinite(value) ? Number(value) : JsonString(Number(value)); }
+Json FileOrNull(const MadeValue& value) { return value.file.empty() ? Json() : Json(value.file); }
+
+// JSON has no infinities nor NaN: those are given as their text.
+Json JsonNumber(double value) { return std::isfinite(value) ? Json(value) : Json(Number(value)); }
 
 }  // namespace
 
@@ -80,26 +82,22 @@ std::string ObjectLabels::Label(const void* handle) {
 
 ResultDescription DescribeResult(const simhost::MemberResult& result, const std::optional<DeclaredType>& resultType,
                                  ObjectLabels& labels) {
-  if (std::holds_alternative<std::monostate>(result)) return {"none", "none (the member returns nothing)", "null"};
-  if (auto integer = std::get_if<int32_t>(&result)) {
-    return {"integer", std::to_string(*integer), std::to_string(*integer)};
-  }
+  if (std::holds_alternative<std::monostate>(result)) return {"none", "none (the member returns nothing)", nullptr};
+  if (auto integer = std::get_if<int32_t>(&result)) return {"integer", std::to_string(*integer), *integer};
   if (auto real = std::get_if<double>(&result)) return {"double", DoubleText(*real), JsonNumber(*real)};
-  if (auto boolean = std::get_if<bool>(&result)) {
-    return {"boolean", *boolean ? "True" : "False", *boolean ? "true" : "false"};
-  }
+  if (auto boolean = std::get_if<bool>(&result)) return {"boolean", *boolean ? "True" : "False", *boolean};
   const void* reference = std::get<const void*>(result);
   const bool declaredString = resultType && resultType->type == ValueType::String;
-  if (reference == nullptr && declaredString) return {"string", "\"\" (the empty string)", "\"\""};
-  if (reference == nullptr) return {"nil", "Nil", "null"};
+  if (reference == nullptr && declaredString) return {"string", "\"\" (the empty string)", ""};
+  if (reference == nullptr) return {"nil", "Nil", nullptr};
   if (!MadeByHost(reference)) {
-    return {"object", "an address the host never handed out: " + Address(reference), "null"};
+    return {"object", "an address the host never handed out: " + Address(reference), nullptr};
   }
   const std::string label = labels.Label(reference);
   switch (simhost::KindOf(reference)) {
     case simhost::ObjectKind::String: {
       const std::string& bytes = simhost::StringBytes(reference);
-      return {"string", Quoted(bytes), JsonString(bytes)};
+      return {"string", Quoted(bytes), bytes};
     }
     case simhost::ObjectKind::Array: {
       const auto shape = simhost::ArrayShapeOf(reference);
@@ -108,21 +106,22 @@ ResultDescription DescribeResult(const simhost::MemberResult& result, const std:
       return {"array",
               std::string(upperBound < 0 ? "an empty array" : "an array") + " (UBound " + std::to_string(upperBound) +
                   ", element type code " + elementType + "), " + label,
-              "{\"ubound\": " + std::to_string(upperBound) + ", \"elementType\": " + elementType + "}"};
+              {{"ubound", upperBound}, {"elementType", shape ? Json(shape->elementType) : Json("unknown")}}};
     }
     case simhost::ObjectKind::Picture: {
       HostObject picture = static_cast<HostObject>(const_cast<void*>(reference));
-      const std::string width = std::to_string(simhost::PictureWidthOf(picture));
-      const std::string height = std::to_string(simhost::PictureHeightOf(picture));
-      return {"picture", "a picture of " + width + " x " + height + " pixels, " + label,
-              "{\"width\": " + width + ", \"height\": " + height + "}"};
+      const int32_t width = simhost::PictureWidthOf(picture), height = simhost::PictureHeightOf(picture);
+      return {"picture",
+              "a picture of " + std::to_string(width) + " x " + std::to_string(height) + " pixels, " + label,
+              {{"width", width}, {"height", height}}};
     }
     case simhost::ObjectKind::Graphics:
     case simhost::ObjectKind::Instance:
-      return {"object", "an instance of " + simhost::ClassNameOf(reference) + ", " + label,
-              "{\"class\": " + JsonString(simhost::ClassNameOf(reference)) + "}"};
+      return {"object",
+              "an instance of " + simhost::ClassNameOf(reference) + ", " + label,
+              {{"class", simhost::ClassNameOf(reference)}}};
   }
-  return {"object", label, "null"};
+  return {"object", label, nullptr};
 }
 
 TracedCall DescribeCall(const simhost::HostCall& call, ObjectLabels& labels) {
@@ -138,61 +137,73 @@ TracedCall DescribeCall(const simhost::HostCall& call, ObjectLabels& labels) {
 
 std::string CallText(const CallReport& report) {
   std::ostringstream out;
-  Line(out, "call", report.member);
-  Line(out, "kind", report.kind);
-  if (!report.instance.empty()) Line(out, "instance", report.instance);
-  for (const auto& [parameter, value] : report.arguments) Line(out, "argument", parameter + " = " + value);
+  Line(out, "call", ShownText(report.member));
+  Line(out, "kind", ShownText(report.kind));
+  if (!report.instance.text.empty()) Line(out, "instance", Shown(report.instance));
+  for (const auto& [parameter, value] : report.arguments) {
+    Line(out, "argument", ShownText(parameter) + " = " + Shown(value));
+  }
   if (report.traced) {
     if (report.trace.empty()) Line(out, "host call", "none");
     for (const TracedCall& call : report.trace) {
-      std::string text = call.entry + "(";
-      for (size_t i = 0; i < call.arguments.size(); ++i) text += (i > 0 ? ", " : "") + call.arguments[i];
+      std::string text = ShownText(call.entry) + "(";
+      for (size_t i = 0; i < call.arguments.size(); ++i) text += (i > 0 ? ", " : "") + ShownText(call.arguments[i]);
       Line(out, "host call", text + ")");
     }
   }
   for (const RaisedText& raised : report.exceptions) {
-    Line(out, "exception", raised.className + ": " + (raised.message ? Quoted(*raised.message) : "(no message set)"));
+    Line(out, "exception",
+         ShownText(raised.className) + ": " +
+             (raised.message ? ShownText(Quoted(*raised.message)) : "(no message set)"));
   }
-  Line(out, "result", report.result.text);
+  std::string result = ShownText(report.result.text);
+  if (report.picture) {
+    if (report.picture->receiver) result += ", the receiver itself";
+    result += report.picture->written.empty() ? ", not written (--output FILE writes it)"
+                                              : ", written to " + ShownPath(report.picture->written);
+  }
+  Line(out, "result", result);
   out << TimeLines(report.milliseconds,
                    "time       " + Milliseconds(report.milliseconds.front()) + " (the member's call alone)\n");
-  for (const std::string& problem : report.problems) Line(out, "problem", "the host noticed: " + problem);
+  for (const std::string& problem : report.problems) Line(out, "problem", "the host noticed: " + ShownText(problem));
   return out.str();
 }
 
 std::string CallJson(const CallReport& report) {
-  std::ostringstream out;
-  out << "{\n  \"plugin\": " << JsonString(report.plugin) << ",\n  \"member\": " << JsonString(report.member)
-      << ",\n  \"kind\": " << JsonString(report.kind)
-      << ",\n  \"instance\": " << (report.instance.empty() ? "null" : JsonString(report.instance))
-      << ",\n  \"arguments\": [";
-  for (size_t i = 0; i < report.arguments.size(); ++i) {
-    out << (i > 0 ? ", " : "") << "{\"parameter\": " << JsonString(report.arguments[i].first)
-        << ", \"value\": " << JsonString(report.arguments[i].second) << "}";
+  Json arguments = Json::array();
+  for (const auto& [parameter, value] : report.arguments) {
+    arguments.push_back({{"parameter", parameter}, {"value", value.text}, {"file", FileOrNull(value)}});
   }
-  out << "],\n  \"exceptions\": [";
-  for (size_t i = 0; i < report.exceptions.size(); ++i) {
-    const RaisedText& raised = report.exceptions[i];
-    out << (i > 0 ? ", " : "") << "{\"class\": " << JsonString(raised.className)
-        << ", \"message\": " << (raised.message ? JsonString(*raised.message) : "null") << "}";
+  Json exceptions = Json::array();
+  for (const RaisedText& raised : report.exceptions) {
+    exceptions.push_back({{"class", raised.className}, {"message", raised.message ? Json(*raised.message) : Json()}});
   }
-  out << "],\n  \"result\": {\"kind\": " << JsonString(report.result.kind)
-      << ", \"text\": " << JsonString(report.result.text) << ", \"value\": " << report.result.json << "},\n";
+  Json result = {{"kind", report.result.kind}, {"text", report.result.text}, {"value", report.result.value}};
+  if (report.picture) {
+    result["value"]["receiver"] = report.picture->receiver;
+    result["value"]["written"] = report.picture->written.empty() ? Json() : Json(report.picture->written);
+  }
+  Json document = {{"plugin", report.plugin},
+                   {"member", report.member},
+                   {"kind", report.kind},
+                   {"instance", report.instance.text.empty() ? Json() : Json(report.instance.text)},
+                   {"instanceFile", FileOrNull(report.instance)},
+                   {"arguments", arguments},
+                   {"exceptions", exceptions},
+                   {"result", result}};
   if (report.traced) {
-    out << "  \"trace\": [";
-    for (size_t i = 0; i < report.trace.size(); ++i) {
-      out << (i > 0 ? "," : "") << "\n    {\"entry\": " << JsonString(report.trace[i].entry)
-          << ", \"arguments\": " << JsonList(report.trace[i].arguments) << "}";
-    }
-    out << (report.trace.empty() ? "" : "\n  ") << "],\n";
+    Json trace = Json::array();
+    for (const TracedCall& call : report.trace) trace.push_back({{"entry", call.entry}, {"arguments", call.arguments}});
+    document["trace"] = trace;
   }
-  out << "  \"milliseconds\": {\"first\": " << JsonNumber(report.milliseconds.front());
+  Json milliseconds = {{"first", JsonNumber(report.milliseconds.front())}};
   if (report.milliseconds.size() > 1) {
-    out << ", \"median\": " << JsonNumber(MedianAfterFirst(report.milliseconds))
-        << ", \"calls\": " << report.milliseconds.size();
+    milliseconds["median"] = JsonNumber(MedianAfterFirst(report.milliseconds));
+    milliseconds["calls"] = report.milliseconds.size();
   }
-  out << "},\n  \"problems\": " << JsonList(report.problems) << "\n}\n";
-  return out.str();
+  document["milliseconds"] = milliseconds;
+  document["problems"] = report.problems;
+  return JsonText(std::move(document));
 }
 
 }  // namespace plughost

@@ -9,6 +9,7 @@
 #include "images/image_io.h"
 #include "inspect/inspect_report.h"
 #include "call/member_lookup.h"
+#include "common/text_escape.h"
 #include "simhost/host.h"
 #include "simhost/instances.h"
 #include "simhost/pictures.h"
@@ -45,14 +46,16 @@ ArgumentValue ReadObject(const std::string& text, const DeclaredType& type, cons
   ArgumentValue value;
   if (IsNil(text)) return value;
   const std::string className = NewClassName(text);
-  if (className.empty()) FailUsage(what + ": '" + text + "' is neither nil nor new ClassName");
+  if (className.empty()) FailUsage(what + ": '" + ShownText(text) + "' is neither nil nor new ClassName");
   if (RegisteredClass(className) == nullptr) {
-    FailUsage(what + ": " + className + " is not a class the plug-in registered, so plughost cannot make one");
+    FailUsage(what + ": " + ShownText(className) +
+              " is not a class the plug-in registered, so plughost cannot make one");
   }
   if (RegisteredClass(type.name) == nullptr) {
-    FailUsage(what + ": " + type.name + " is not a class the plug-in registered; only nil can be passed");
+    FailUsage(what + ": " + ShownText(type.name) + " is not a class the plug-in registered; only nil can be passed");
   }
-  if (!InChain(className, type.name)) FailUsage(what + ": a " + className + " is not a " + type.name);
+  if (!InChain(className, type.name))
+    FailUsage(what + ": a " + ShownText(className) + " is not a " + ShownText(type.name));
   value.form = ArgumentValue::Form::NewInstance;
   value.text = RegisteredClass(className)->name;
   return value;
@@ -78,9 +81,9 @@ ArgumentValue ReadArgument(const std::string& text, const DeclaredType& type, co
     case ValueType::Integer: {
       errno = 0;
       const long long number = IsWholeNumber(text) ? std::strtoll(text.c_str(), nullptr, 10) : 0;
-      if (!IsWholeNumber(text)) FailUsage(what + ": '" + text + "' is not an integer");
+      if (!IsWholeNumber(text)) FailUsage(what + ": '" + ShownText(text) + "' is not an integer");
       if (errno != 0 || number < INT32_MIN || number > INT32_MAX) {
-        FailUsage(what + ": '" + text + "' does not fit in an Integer (32 bits)");
+        FailUsage(what + ": '" + ShownText(text) + "' does not fit in an Integer (32 bits)");
       }
       value.form = ArgumentValue::Form::Integer;
       value.integer = static_cast<int32_t>(number);
@@ -92,7 +95,7 @@ ArgumentValue ReadArgument(const std::string& text, const DeclaredType& type, co
       return value;
     case ValueType::Boolean:
       if (!simhost::SameName(text, "true") && !simhost::SameName(text, "false")) {
-        FailUsage(what + ": '" + text + "' is neither True nor False");
+        FailUsage(what + ": '" + ShownText(text) + "' is neither True nor False");
       }
       value.form = ArgumentValue::Form::Boolean;
       value.boolean = simhost::SameName(text, "true");
@@ -107,7 +110,7 @@ ArgumentValue ReadArgument(const std::string& text, const DeclaredType& type, co
       value.text = text;
       return value;
     case ValueType::Array:
-      if (!IsNil(text)) FailUsage(what + ": '" + text + "' is not nil (plughost passes no arrays but nil)");
+      if (!IsNil(text)) FailUsage(what + ": '" + ShownText(text) + "' is not nil (plughost passes no arrays but nil)");
       return value;
     case ValueType::Object:
       return ReadObject(text, type, what);

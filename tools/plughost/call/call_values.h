@@ -33,7 +33,8 @@ struct ArgumentValue {
 // Reads text as a value of type: integer, double, True/False, any text for a
 // string, an image file for a Picture, nil or "new ClassName" (a class the plug-in
 // registered, of the declared class or a subclass) for an object, nil for an
-// array. Fails (usage) with a message that starts with what.
+// array. Fails (usage) with a message that starts with what (shown as it is);
+// the text itself is shown through ShownText.
 ArgumentValue ReadArgument(const std::string& text, const DeclaredType& type, const std::string& what);
 
 // The value as the host passes it. Host objects made for it (a string, a picture

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "common/errors.h"
+#include "common/text_escape.h"
 #include "frame/host_abi.h"
 
 namespace plughost {
@@ -17,6 +18,9 @@ using simhost::RegistrationKind;
 
 // A chain longer than this is taken for a cycle of superclass names.
 constexpr size_t kLongestChain = 64;
+
+// A member name asked for that is longer than this gets no suggestions.
+constexpr size_t kLongestSuggested = 256;
 
 // The first "=" outside brackets: a declaration's default values stay in it.
 size_t AssignmentAt(const std::string& text) {
@@ -127,7 +131,8 @@ MemberRequest ParseMemberRequest(const std::string& text) {
     request.name = Trimmed(member.substr(dot + 1));
   }
   if (request.owner.empty() || request.name.empty()) {
-    FailUsage("MEMBER is OWNER.NAME (such as StoreKitKWZ.available), not '" + text + "' (see plughost call --help)");
+    FailUsage("MEMBER is OWNER.NAME (such as StoreKitKWZ.available), not '" + ShownText(text) +
+              "' (see plughost call --help)");
   }
   request.byDeclaration = request.name.find_first_of("( \t") != std::string::npos;
   return request;
@@ -179,16 +184,22 @@ std::string UnknownMemberMessage(const MemberRequest& request) {
   const std::string wanted = simhost::Lowered(
       request.owner + "." +
       (request.byDeclaration ? request.name.substr(0, request.name.find_first_of("( \t")) : request.name));
+  const size_t tolerance = std::max<size_t>(2, wanted.size() / 4);
   std::vector<std::pair<size_t, std::string>> close;
   for (const std::string& name : RegisteredMemberNames()) {
+    // Two names' distance is at least the difference of their lengths: a name much
+    // longer or shorter (a plug-in's may be a megabyte long) is not compared, as a
+    // comparison costs the product of the lengths.
+    const size_t longer = std::max(name.size(), wanted.size()), shorter = std::min(name.size(), wanted.size());
+    if (wanted.size() > kLongestSuggested || longer - shorter > tolerance) continue;
     const size_t distance = EditDistance(wanted, simhost::Lowered(name));
-    if (distance <= std::max<size_t>(2, wanted.size() / 4)) close.emplace_back(distance, name);
+    if (distance <= tolerance) close.emplace_back(distance, name);
   }
   std::stable_sort(close.begin(), close.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::string message = "no registered member " + request.text;
+  std::string message = "no registered member " + ShownText(request.text);
   if (request.assigned) message += " that can be assigned";
   for (size_t i = 0; i < close.size() && i < 3; ++i) {
-    message += (i == 0 ? "; closest: " : ", ") + close[i].second;
+    message += (i == 0 ? "; closest: " : ", ") + ShownText(close[i].second);
   }
   return message;
 }

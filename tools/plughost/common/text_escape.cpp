@@ -1,4 +1,4 @@
-// Escaping untrusted strings for the terminal.
+// Escaping untrusted strings for the terminal, and making them valid UTF-8.
 #include "common/text_escape.h"
 
 #include <cstddef>
@@ -8,6 +8,7 @@ namespace plughost {
 namespace {
 
 const char kHexDigits[] = "0123456789ABCDEF";
+const char kReplacementCharacter[] = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
 
 void AppendByteEscape(std::string& out, unsigned char byte) {
   out += "\\x";
@@ -23,12 +24,16 @@ void AppendCodePointEscape(std::string& out, uint32_t codePoint) {
 
 // The length of the valid UTF-8 sequence at text[at] and its code point, or 0 when
 // the bytes there do not start one (shortest form only, no surrogates, at most
-// U+10FFFF).
+// U+10FFFF). An ASCII byte is a sequence of length 1.
 size_t DecodeUtf8(const std::string& text, size_t at, uint32_t& codePoint) {
   const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char lead = byte(at);
   size_t length = 0;
   uint32_t minimum = 0;
+  if (lead < 0x80) {
+    codePoint = lead;
+    return 1;
+  }
   if (lead >= 0xC2 && lead <= 0xDF) {
     length = 2, minimum = 0x80, codePoint = lead & 0x1Fu;
   } else if (lead >= 0xE0 && lead <= 0xEF) {
@@ -50,47 +55,70 @@ size_t DecodeUtf8(const std::string& text, size_t at, uint32_t& codePoint) {
 
 bool IsHiddenCharacter(uint32_t codePoint) {
   return (codePoint >= 0x80 && codePoint <= 0x9F) || codePoint == 0x061C || codePoint == 0x200E ||
-         codePoint == 0x200F || (codePoint >= 0x202A && codePoint <= 0x202E) ||
-         (codePoint >= 0x2066 && codePoint <= 0x2069);
+         codePoint == 0x200F || codePoint == 0x2028 || codePoint == 0x2029 ||
+         (codePoint >= 0x202A && codePoint <= 0x202E) || (codePoint >= 0x2066 && codePoint <= 0x2069);
 }
 
-}  // namespace
-
-std::string ShownText(const std::string& text) {
+std::string Shown(const std::string& text, bool escapeBackslash) {
   std::string out;
   out.reserve(text.size());
   size_t at = 0;
   while (at < text.size()) {
-    const auto byte = static_cast<unsigned char>(text[at]);
-    if (byte >= 0x80) {
-      uint32_t codePoint = 0;
-      const size_t length = DecodeUtf8(text, at, codePoint);
-      if (length == 0) {
-        AppendByteEscape(out, byte);
-        at += 1;
-      } else {
-        if (IsHiddenCharacter(codePoint)) {
-          AppendCodePointEscape(out, codePoint);
-        } else {
-          out.append(text, at, length);
-        }
-        at += length;
-      }
+    uint32_t codePoint = 0;
+    const size_t length = DecodeUtf8(text, at, codePoint);
+    if (length == 0) {
+      AppendByteEscape(out, static_cast<unsigned char>(text[at]));
+      at += 1;
       continue;
     }
-    switch (byte) {
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (byte < 0x20 || byte == 0x7F) {
-          AppendByteEscape(out, byte);
-        } else {
-          out += static_cast<char>(byte);
-        }
+    if (codePoint == '\\') {
+      out += escapeBackslash ? "\\\\" : "\\";
+    } else if (codePoint == '\n') {
+      out += "\\n";
+    } else if (codePoint == '\r') {
+      out += "\\r";
+    } else if (codePoint == '\t') {
+      out += "\\t";
+    } else if (codePoint < 0x20 || codePoint == 0x7F) {
+      AppendByteEscape(out, static_cast<unsigned char>(codePoint));
+    } else if (IsHiddenCharacter(codePoint)) {
+      AppendCodePointEscape(out, codePoint);
+    } else {
+      out.append(text, at, length);
     }
-    at += 1;
+    at += length;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string ShownText(const std::string& text) { return Shown(text, true); }
+
+std::string ShownPath(const std::string& path) { return Shown(path, false); }
+
+bool IsValidUtf8(const std::string& text) {
+  uint32_t codePoint = 0;
+  for (size_t at = 0, length = 0; at < text.size(); at += length) {
+    length = DecodeUtf8(text, at, codePoint);
+    if (length == 0) return false;
+  }
+  return true;
+}
+
+std::string ValidUtf8(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  uint32_t codePoint = 0;
+  for (size_t at = 0; at < text.size();) {
+    const size_t length = DecodeUtf8(text, at, codePoint);
+    if (length == 0) {
+      out += kReplacementCharacter;
+      at += 1;
+    } else {
+      out.append(text, at, length);
+      at += length;
+    }
   }
   return out;
 }

@@ -1,17 +1,17 @@
 // inspect --json: the same report as one JSON document, for scripts.
 //
 // {"plugin", "hostVersion", "version", "classes": [...], "classExtensions": [...],
-//  "modules": [...], "host": {"announcedVersions", "lookups"}, "problems"}
+//  "modules": [...], "host": {"announcedVersions", "lookups"}, "problems",
+//  "invalidUtf8"}
 // "version" is null for a file without a version resource, else {"fileVersion",
 // "productVersion", "strings": {name: value}}. A Windows image that this build
 // cannot load gives {"plugin", "windowsImage": {"machine", "bits", "dll",
-// "exports", "imports"}, "version"} instead.
+// "exports", "imports"}, "version", "invalidUtf8"} instead.
 // Flag words are hex strings as in the text ("0x40004"); counts are as the host
-// received them, lists hold what it read.
-#include <sstream>
-
+// received them, lists hold what it read. Strings are as the plug-in registered
+// them (see JsonText for those that are not valid UTF-8).
+#include "common/json_document.h"
 #include "inspect/inspect_report.h"
-#include "common/json_writer.h"
 
 namespace plughost {
 namespace {
@@ -22,146 +22,112 @@ using simhost::CapturedProperty;
 using simhost::Registration;
 using simhost::RegistrationKind;
 
-const char* Bool(bool value) { return value ? "true" : "false"; }
-
-// Writes a JSON array of items, one per line at indent, each through write.
-template <typename Item, typename Write>
-void Array(std::ostream& out, const std::vector<Item>& items, const std::string& indent, Write write) {
-  if (items.empty()) {
-    out << "[]";
-    return;
-  }
-  out << "[\n";
-  for (size_t i = 0; i < items.size(); ++i) {
-    out << indent << "  ";
-    write(items[i], indent + "  ");
-    out << (i + 1 < items.size() ? ",\n" : "\n");
-  }
-  out << indent << "]";
+Json Method(const CapturedMethod& m) {
+  return {{"declaration", m.declaration},
+          {"flags", Hex(m.flags)},
+          {"readable", m.function != nullptr},
+          {"assignable", m.setterFunction != nullptr}};
 }
 
-void Method(std::ostream& out, const CapturedMethod& m) {
-  out << "{\"declaration\": " << JsonString(m.declaration) << ", \"flags\": " << JsonString(Hex(m.flags))
-      << ", \"readable\": " << Bool(m.function != nullptr) << ", \"assignable\": " << Bool(m.setterFunction != nullptr)
-      << "}";
+Json Property(const CapturedProperty& p) {
+  return {{"name", p.name},
+          {"type", p.type},
+          {"flags", Hex(p.flags)},
+          {"getter", AccessorKind(p.getter)},
+          {"setter", AccessorKind(p.setter)},
+          {"param", p.param},
+          {"instanceOffset", HostStored(p) ? Json(p.param) : Json(nullptr)},
+          {"reservedZero", p.reservedZero}};
 }
 
-void Property(std::ostream& out, const CapturedProperty& p) {
-  out << "{\"name\": " << JsonString(p.name) << ", \"type\": " << JsonString(p.type)
-      << ", \"flags\": " << JsonString(Hex(p.flags)) << ", \"getter\": " << JsonString(AccessorKind(p.getter))
-      << ", \"setter\": " << JsonString(AccessorKind(p.setter)) << ", \"param\": " << p.param
-      << ", \"instanceOffset\": " << (HostStored(p) ? std::to_string(p.param) : std::string("null"))
-      << ", \"reservedZero\": " << Bool(p.reservedZero) << "}";
-}
-
-void Declaration(std::ostream& out, const CapturedDeclaration& d) {
-  out << "{\"declaration\": " << JsonString(d.declaration) << ", \"reservedZero\": " << Bool(d.reservedZero) << "}";
+Json Declaration(const CapturedDeclaration& d) {
+  return {{"declaration", d.declaration}, {"reservedZero", d.reservedZero}};
 }
 
 template <typename Item>
-void Field(std::ostream& out, const std::string& indent, const char* name, const std::vector<Item>& items,
-           void (*write)(std::ostream&, const Item&)) {
-  out << ",\n" << indent << "  \"" << name << "\": ";
-  Array(out, items, indent + "  ", [&](const Item& item, const std::string&) { write(out, item); });
+Json List(const std::vector<Item>& items, Json (*each)(const Item&)) {
+  Json list = Json::array();
+  for (const Item& item : items) list.push_back(each(item));
+  return list;
 }
 
-void Counts(std::ostream& out, const Registration& r) {
-  out << "{\"properties\": " << r.propertyCount << ", \"methods\": " << r.methodCount
-      << ", \"events\": " << r.eventCount << ", \"constants\": " << r.constantCount
-      << ", \"classProperties\": " << r.classPropertyCount << ", \"classMethods\": " << r.classMethodCount << "}";
-}
-
-void RegistrationObject(std::ostream& out, const Registration& r, const std::string& indent) {
-  const std::string in = indent + "  ";
-  out << "{\n" << in << "\"name\": " << JsonString(r.name);
-  out << ",\n" << in << "\"nullDefinition\": " << Bool(r.record == nullptr);
-  out << ",\n" << in << "\"recordVersion\": " << r.version;
-  if (r.kind != RegistrationKind::Module) {
-    out << ",\n" << in << "\"superclass\": " << (r.superclassName ? JsonString(*r.superclassName) : "null");
-    out << ",\n" << in << "\"instanceDataSize\": " << r.instanceDataSize;
-    out << ",\n" << in << "\"flags\": " << JsonString(Hex(r.flags));
-    out << ",\n" << in << "\"constructor\": " << Bool(r.constructorFunction != nullptr);
-    out << ",\n" << in << "\"destructor\": " << Bool(r.destructorFunction != nullptr);
-    out << ",\n" << in << "\"counts\": ";
-    Counts(out, r);
-    Field(out, indent, "properties", r.properties, &Property);
-    Field(out, indent, "methods", r.methods, &Method);
-    Field(out, indent, "classProperties", r.classProperties, &Property);
-    Field(out, indent, "classMethods", r.classMethods, &Method);
-    Field(out, indent, "events", r.events, &Declaration);
+Json RegistrationObject(const Registration& r) {
+  Json object = {{"name", r.name}, {"nullDefinition", r.record == nullptr}, {"recordVersion", r.version}};
+  if (r.kind == RegistrationKind::Module) {
+    object["counts"] = {{"methods", r.methodCount}, {"constants", r.constantCount}};
+    object["methods"] = List(r.methods, &Method);
   } else {
-    out << ",\n"
-        << in << "\"counts\": {\"methods\": " << r.methodCount << ", \"constants\": " << r.constantCount << "}";
-    Field(out, indent, "methods", r.methods, &Method);
+    object["superclass"] = r.superclassName ? Json(*r.superclassName) : Json(nullptr);
+    object["instanceDataSize"] = r.instanceDataSize;
+    object["flags"] = Hex(r.flags);
+    object["constructor"] = r.constructorFunction != nullptr;
+    object["destructor"] = r.destructorFunction != nullptr;
+    object["counts"] = {{"properties", r.propertyCount},
+                        {"methods", r.methodCount},
+                        {"events", r.eventCount},
+                        {"constants", r.constantCount},
+                        {"classProperties", r.classPropertyCount},
+                        {"classMethods", r.classMethodCount}};
+    object["properties"] = List(r.properties, &Property);
+    object["methods"] = List(r.methods, &Method);
+    object["classProperties"] = List(r.classProperties, &Property);
+    object["classMethods"] = List(r.classMethods, &Method);
+    object["events"] = List(r.events, &Declaration);
   }
-  Field(out, indent, "constants", r.constants, &Declaration);
-  out << ",\n" << in << "\"reservedZero\": " << Bool(r.reservedZero);
-  out << "\n" << indent << "}";
+  object["constants"] = List(r.constants, &Declaration);
+  object["reservedZero"] = r.reservedZero;
+  return object;
 }
 
-void Registrations(std::ostream& out, const InspectReport& report, RegistrationKind kind) {
-  std::vector<Registration> selected;
+Json Registrations(const InspectReport& report, RegistrationKind kind) {
+  Json list = Json::array();
   for (const Registration& r : report.registrations) {
-    if (r.kind == kind) selected.push_back(r);
+    if (r.kind == kind) list.push_back(RegistrationObject(r));
   }
-  Array(out, selected, "  ",
-        [&](const Registration& r, const std::string& indent) { RegistrationObject(out, r, indent); });
+  return list;
 }
 
-std::string Version(const std::optional<VersionResource>& version) {
-  if (!version) return "null";
-  std::string json = "{\"fileVersion\": " + JsonString(DottedVersion(version->fileVersion)) +
-                     ", \"productVersion\": " + JsonString(DottedVersion(version->productVersion)) + ", \"strings\": {";
-  for (size_t i = 0; i < version->strings.size(); ++i) {
-    json += (i > 0 ? ", " : "") + JsonString(version->strings[i].first) + ": " + JsonString(version->strings[i].second);
-  }
-  return json + "}}";
+Json Version(const std::optional<VersionResource>& version) {
+  if (!version) return nullptr;
+  Json strings = Json::object();
+  for (const auto& [name, value] : version->strings) strings[name] = value;
+  return {{"fileVersion", DottedVersion(version->fileVersion)},
+          {"productVersion", DottedVersion(version->productVersion)},
+          {"strings", strings}};
 }
 
-std::string Names(const std::vector<std::string>& names) {
-  std::string json = "[";
-  for (size_t i = 0; i < names.size(); ++i) json += (i > 0 ? ", " : "") + JsonString(names[i]);
-  return json + "]";
-}
-
-std::string UnloadedImage(const InspectReport& report) {
+Json UnloadedImage(const InspectReport& report) {
   const PeFile& image = *report.unloadedImage;
-  std::ostringstream out;
-  out << "{\n  \"plugin\": " << JsonString(report.plugin)
-      << ",\n  \"windowsImage\": {\"machine\": " << JsonString(MachineName(image.machine))
-      << ", \"bits\": " << (image.pe32Plus ? 64 : 32) << ", \"dll\": " << Bool(image.dll)
-      << ", \"exports\": " << Names(image.exports) << ", \"imports\": " << Names(image.imports)
-      << "},\n  \"version\": " << Version(report.version) << "\n}\n";
-  return out.str();
+  return {{"plugin", report.plugin},
+          {"windowsImage",
+           {{"machine", MachineName(image.machine)},
+            {"bits", image.pe32Plus ? 64 : 32},
+            {"dll", image.dll},
+            {"exports", image.exports},
+            {"imports", image.imports}}},
+          {"version", Version(report.version)}};
+}
+
+Json Lookups(const std::vector<EntryLookup>& lookups) {
+  Json list = Json::array();
+  for (const EntryLookup& lookup : lookups) {
+    list.push_back({{"entry", lookup.entry}, {"count", lookup.count}, {"offered", lookup.offered}});
+  }
+  return list;
 }
 
 }  // namespace
 
 std::string InspectJson(const InspectReport& report) {
-  if (report.unloadedImage) return UnloadedImage(report);
-  std::ostringstream out;
-  out << "{\n  \"plugin\": " << JsonString(report.plugin) << ",\n  \"hostVersion\": " << Number(report.hostVersion);
-  out << ",\n  \"version\": " << Version(report.version);
-  out << ",\n  \"classes\": ";
-  Registrations(out, report, RegistrationKind::Class);
-  out << ",\n  \"classExtensions\": ";
-  Registrations(out, report, RegistrationKind::ClassExtension);
-  out << ",\n  \"modules\": ";
-  Registrations(out, report, RegistrationKind::Module);
-  out << ",\n  \"host\": {\n    \"announcedVersions\": [";
-  for (size_t i = 0; i < report.announcedVersions.size(); ++i) {
-    out << (i > 0 ? ", " : "") << report.announcedVersions[i];
-  }
-  out << "],\n    \"lookups\": ";
-  Array(out, report.lookups, "    ", [&](const EntryLookup& lookup, const std::string&) {
-    out << "{\"entry\": " << JsonString(lookup.entry) << ", \"count\": " << lookup.count
-        << ", \"offered\": " << Bool(lookup.offered) << "}";
-  });
-  out << "\n  },\n  \"problems\": ";
-  Array(out, report.problems, "  ",
-        [&](const std::string& problem, const std::string&) { out << JsonString(problem); });
-  out << "\n}\n";
-  return out.str();
+  if (report.unloadedImage) return JsonText(UnloadedImage(report));
+  return JsonText({{"plugin", report.plugin},
+                   {"hostVersion", report.hostVersion},
+                   {"version", Version(report.version)},
+                   {"classes", Registrations(report, RegistrationKind::Class)},
+                   {"classExtensions", Registrations(report, RegistrationKind::ClassExtension)},
+                   {"modules", Registrations(report, RegistrationKind::Module)},
+                   {"host", {{"announcedVersions", report.announcedVersions}, {"lookups", Lookups(report.lookups)}}},
+                   {"problems", report.problems}});
 }
 
 }  // namespace plughost

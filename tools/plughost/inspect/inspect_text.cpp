@@ -1,6 +1,8 @@
 // inspect's text: each registration in the host language's own terms ("Class …
 // Inherits …", "Shared Method", "Const", "End Class"), every field the host read,
-// and a note wherever a record is not what the host expects.
+// and a note wherever a record is not what the host expects. Every string from the
+// plug-in or its file is shown through ShownText, so that none can end a line or
+// reach the terminal as a control sequence.
 #include <sstream>
 
 #include "common/text_escape.h"
@@ -26,14 +28,15 @@ std::string Access(const CapturedMethod& method) {
 
 void Methods(std::ostream& out, const char* keyword, const std::vector<CapturedMethod>& methods) {
   for (const CapturedMethod& method : methods) {
-    out << "  " << keyword << ' ' << method.declaration << "    [flags " << Hex(method.flags) << ", " << Access(method)
-        << "]\n";
+    out << "  " << keyword << ' ' << ShownText(method.declaration) << "    [flags " << Hex(method.flags) << ", "
+        << Access(method) << "]\n";
   }
 }
 
 void Properties(std::ostream& out, const char* keyword, const std::vector<CapturedProperty>& properties) {
   for (const CapturedProperty& p : properties) {
-    out << "  " << keyword << ' ' << p.name << " As " << p.type << "    [flags " << Hex(p.flags) << ", ";
+    out << "  " << keyword << ' ' << ShownText(p.name) << " As " << ShownText(p.type) << "    [flags " << Hex(p.flags)
+        << ", ";
     if (HostStored(p)) {
       out << "stored by the host at instance offset " << p.param;
     } else {
@@ -45,7 +48,8 @@ void Properties(std::ostream& out, const char* keyword, const std::vector<Captur
 
 void Declarations(std::ostream& out, const char* keyword, const std::vector<CapturedDeclaration>& declarations) {
   for (const CapturedDeclaration& d : declarations) {
-    out << "  " << keyword << ' ' << d.declaration << (d.reservedZero ? "" : "    [reserved words not zero]") << "\n";
+    out << "  " << keyword << ' ' << ShownText(d.declaration) << (d.reservedZero ? "" : "    [reserved words not zero]")
+        << "\n";
   }
 }
 
@@ -84,8 +88,8 @@ void ClassBody(std::ostream& out, const Registration& r) {
 }
 
 void Class(std::ostream& out, const Registration& r) {
-  out << "Class " << r.name;
-  if (r.superclassName) out << " Inherits " << *r.superclassName;
+  out << "Class " << ShownText(r.name);
+  if (r.superclassName) out << " Inherits " << ShownText(*r.superclassName);
   out << "\n  Instance data: " << r.instanceDataSize << " bytes; flags " << Hex(r.flags)
       << "; constructor: " << FunctionKind(r.constructorFunction)
       << "; destructor: " << FunctionKind(r.destructorFunction) << "\n";
@@ -94,9 +98,9 @@ void Class(std::ostream& out, const Registration& r) {
 }
 
 void Extension(std::ostream& out, const Registration& r) {
-  out << "Extension of " << r.name << "\n  Flags " << Hex(r.flags);
+  out << "Extension of " << ShownText(r.name) << "\n  Flags " << Hex(r.flags);
   // An extension adds members only; anything else in the record is shown too.
-  if (r.superclassName) out << "; superclass " << *r.superclassName;
+  if (r.superclassName) out << "; superclass " << ShownText(*r.superclassName);
   if (r.instanceDataSize != 0) out << "; instance data " << r.instanceDataSize << " bytes";
   if (r.constructorFunction != nullptr) out << "; constructor: plug-in function";
   if (r.destructorFunction != nullptr) out << "; destructor: plug-in function";
@@ -106,7 +110,7 @@ void Extension(std::ostream& out, const Registration& r) {
 }
 
 void Module(std::ostream& out, const Registration& r) {
-  out << "Module " << r.name << "\n";
+  out << "Module " << ShownText(r.name) << "\n";
   RecordNotes(out, r);
   Methods(out, "Method", r.methods);
   Declarations(out, "Const", r.constants);
@@ -144,7 +148,7 @@ void Version(std::ostream& out, const std::optional<VersionResource>& version) {
 std::string UnloadedImage(const InspectReport& report) {
   const PeFile& image = *report.unloadedImage;
   std::ostringstream out;
-  out << "Plug-in " << report.plugin << "\n"
+  out << "Plug-in " << ShownPath(report.plugin) << "\n"
       << ImageKind(image) << ", read without loading it: none of its code was run.\n"
 #if defined(_WIN32)
       << "inspect without --no-load loads it and shows what it registers.\n";
@@ -169,7 +173,7 @@ std::string UnloadedImage(const InspectReport& report) {
 std::string InspectText(const InspectReport& report) {
   if (report.unloadedImage) return UnloadedImage(report);
   std::ostringstream out;
-  out << "Plug-in " << report.plugin << "\nHost version " << Number(report.hostVersion) << "\n";
+  out << "Plug-in " << ShownPath(report.plugin) << "\nHost version " << Number(report.hostVersion) << "\n";
   Version(out, report.version);
   out << "\n";
   if (report.registrations.empty()) out << "Nothing was registered.\n\n";
@@ -185,14 +189,14 @@ std::string InspectText(const InspectReport& report) {
   out << "\n  Entries looked up, in the order first asked for:\n";
   if (report.lookups.empty()) out << "    none\n";
   for (const EntryLookup& lookup : report.lookups) {
-    std::string name = lookup.entry;
+    std::string name = ShownText(lookup.entry);
     if (name.size() < 32) name.resize(32, ' ');
     out << "    " << name << ' ' << lookup.count << (lookup.count == 1 ? " time" : " times")
         << (lookup.offered ? "" : ", not offered by this host") << "\n";
   }
   if (!report.problems.empty()) {
     out << "\nProblems the host noticed\n";
-    for (const std::string& problem : report.problems) out << "  " << problem << "\n";
+    for (const std::string& problem : report.problems) out << "  " << ShownText(problem) << "\n";
   }
   return out.str();
 }
