@@ -77,7 +77,7 @@ def shown_commands(guide):
 
 def run(wine_run, folder, command):
     words = shlex.split(command)
-    return subprocess.run([wine_run] + words, cwd=folder, capture_output=True, text=True, timeout=PATIENCE,
+    return subprocess.run([os.path.abspath(wine_run)] + words, cwd=folder, capture_output=True, text=True, timeout=PATIENCE,
                           stdin=subprocess.DEVNULL)
 
 

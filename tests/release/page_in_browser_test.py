@@ -64,10 +64,15 @@ class Browser:
         self.next_id = 0
 
     def close(self):
+        """Asks the browser to end, and ends it if it does not."""
+        try:
+            os.write(self.commands, json.dumps({"id": 0, "method": "Browser.close"}).encode() + b"\0")
+            self.process.wait(timeout=30)
+        except (OSError, subprocess.TimeoutExpired):
+            self.process.kill()
+            self.process.wait()
         os.close(self.commands)
         os.close(self.answers)
-        self.process.kill()
-        self.process.wait()
 
     def _message(self, deadline):
         while b"\0" not in self.buffer:
@@ -163,7 +168,8 @@ def main():
     os.makedirs(args.shots, exist_ok=True)
 
     problems = []
-    with tempfile.TemporaryDirectory() as out, tempfile.TemporaryDirectory() as profile:
+    # The browser's helpers may still be leaving its profile as it ends.
+    with tempfile.TemporaryDirectory() as out, tempfile.TemporaryDirectory(ignore_cleanup_errors=True) as profile:
         package = subprocess.run(command + ["--out", out], check=True, capture_output=True,
                                  text=True).stdout.split()[0]
         folder = os.path.join(out, "unpacked")
