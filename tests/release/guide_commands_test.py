@@ -26,7 +26,8 @@ import shlex
 import subprocess
 import sys
 import tempfile
-import zipfile
+
+from release_checks import command_after_dashes, finish, unpacked_package
 
 PROGRAM = "plughost.exe"
 PATIENCE = 600  # seconds for one command; only ends a hung run
@@ -87,7 +88,7 @@ def main():
     parser.add_argument("--run", required=True)
     parser.add_argument("command", nargs=argparse.REMAINDER)
     args = parser.parse_args()
-    make_dist = args.command[1:] if args.command[:1] == ["--"] else args.command
+    make_dist = command_after_dashes(args.command)
     with open(args.guide, encoding="utf-8") as f:
         guide = f.read()
 
@@ -104,17 +105,10 @@ def main():
         if not command.startswith(PROGRAM + " ") or SHELL_SIGNS.search(command):
             problems.append(f"guide line {number}: `{command}` is not a plain {PROGRAM} command")
     if problems:
-        for problem in problems:
-            print("FAIL:", problem)
-        sys.exit(1)
+        finish(problems, "")
 
     with tempfile.TemporaryDirectory() as out:
-        package = subprocess.run(make_dist + ["--out", out], check=True, capture_output=True,
-                                 text=True).stdout.split()[0]
-        folder = os.path.join(out, "unpacked")
-        with zipfile.ZipFile(package) as archive:
-            archive.extractall(folder)
-        folder = os.path.join(folder, os.path.basename(package)[:-len(".zip")])
+        folder = unpacked_package(make_dist, out)
         for number, command, status, message in to_run:
             result = run(args.run, folder, command)
             said = result.stderr.strip()
@@ -125,11 +119,7 @@ def main():
                 problems.append(f"guide line {number}: `{command}` said\n    {said}\n  the guide says\n    {message}")
             else:
                 print(f"ok: line {number}: {command} (exit status {status})")
-    for problem in problems:
-        print("FAIL:", problem)
-    if not problems:
-        print(f"ok: {len(to_run)} commands of the guide run as written, in order, in the unpacked package")
-    sys.exit(1 if problems else 0)
+    finish(problems, f"{len(to_run)} commands of the guide run as written, in order, in the unpacked package")
 
 
 if __name__ == "__main__":

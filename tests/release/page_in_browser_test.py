@@ -31,7 +31,8 @@ import subprocess
 import sys
 import tempfile
 import time
-import zipfile
+
+from release_checks import command_after_dashes, finish, unpacked_package
 
 WIDTH, HEIGHT = 1000, 900
 PATIENCE = 120  # seconds for the browser to answer; only ends a hung browser
@@ -164,18 +165,13 @@ def main():
     parser.add_argument("--shots", required=True)
     parser.add_argument("command", nargs=argparse.REMAINDER)
     args = parser.parse_args()
-    command = args.command[1:] if args.command[:1] == ["--"] else args.command
+    command = command_after_dashes(args.command)
     os.makedirs(args.shots, exist_ok=True)
 
     problems = []
     # The browser's helpers may still be leaving its profile as it ends.
     with tempfile.TemporaryDirectory() as out, tempfile.TemporaryDirectory(ignore_cleanup_errors=True) as profile:
-        package = subprocess.run(command + ["--out", out], check=True, capture_output=True,
-                                 text=True).stdout.split()[0]
-        folder = os.path.join(out, "unpacked")
-        with zipfile.ZipFile(package) as archive:
-            archive.extractall(folder)
-        folder = os.path.join(folder, os.path.basename(package)[:-len(".zip")])
+        folder = unpacked_package(command, out)
         page = os.path.join(folder, "user-guide.html")
         with open(os.path.join(folder, "user-guide.md"), encoding="utf-8") as f:
             pictures = markdown_pictures(f.read())
@@ -238,12 +234,8 @@ def main():
     if pictures and not shot:
         problems.append("no screenshot of the pictures")
 
-    for problem in problems:
-        print("FAIL:", problem)
-    if not problems:
-        print(f"ok: {len(facts['images'])} pictures decoded, {len(facts['links'])} links inside the page, "
-              f"nothing requested but the page; screenshots in {args.shots}")
-    sys.exit(1 if problems else 0)
+    finish(problems, f"{len(facts['images'])} pictures decoded, {len(facts['links'])} links inside the page, "
+                     f"nothing requested but the page; screenshots in {args.shots}")
 
 
 if __name__ == "__main__":
