@@ -67,18 +67,21 @@ function(kwz_shipped_file var name)
   endif()
 endfunction()
 
-# The package: both staged DLLs, plughost.exe, the user guide with its pictures and CHANGES in
-# dist/veilpix-tillbridge-VERSION-win32.zip with SHA256SUMS of them; the debug
-# files in ...-win32-debug.zip beside it (cmake/make_dist.py).
+# The package: both staged DLLs, plughost.exe, the user guide with its pictures, the
+# guide as one self-contained HTML page made from it by pandoc at packing time, and
+# CHANGES in dist/veilpix-tillbridge-VERSION-win32.zip with SHA256SUMS of them; the
+# debug files in ...-win32-debug.zip beside it (cmake/make_dist.py).
 set(KWZ_PACKAGE_NAME veilpix-tillbridge-${PROJECT_VERSION}-win32)
 set(KWZ_PACKAGE_DIR ${PROJECT_SOURCE_DIR}/dist)
 set(KWZ_PACKAGE_DELIVERABLES Veilpix Tillbridge)
 set(KWZ_PACKAGE_DOCUMENTS ${PROJECT_SOURCE_DIR}/docs/user-guide.md ${PROJECT_SOURCE_DIR}/docs/blur-radius-1.png
   ${PROJECT_SOURCE_DIR}/docs/blur-radius-4.png ${PROJECT_SOURCE_DIR}/docs/blur-radius-16.png)
 set(KWZ_PACKAGE_CHANGES ${PROJECT_SOURCE_DIR}/CHANGES)
+set(KWZ_PACKAGE_PAGE_TEMPLATE ${PROJECT_SOURCE_DIR}/docs/user-guide-page.html)
 
 if(WIN32)
   find_package(Python3 COMPONENTS Interpreter REQUIRED)
+  find_program(KWZ_PANDOC pandoc REQUIRED)
   set(KWZ_PACKAGE_DLLS)
   set(KWZ_PACKAGE_DEBUG_FILES)
   foreach(name IN LISTS KWZ_PACKAGE_DELIVERABLES)
@@ -90,7 +93,8 @@ if(WIN32)
   # make_dist.py's arguments but the output folder, which the archive test chooses.
   set(KWZ_MAKE_DIST ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/make_dist.py
     --name ${KWZ_PACKAGE_NAME} --version ${PROJECT_VERSION} --changes ${KWZ_PACKAGE_CHANGES}
-    --files ${KWZ_PACKAGE_DLLS} ${KWZ_PACKAGE_PLUGHOST} ${KWZ_PACKAGE_DOCUMENTS} --debug-files ${KWZ_PACKAGE_DEBUG_FILES})
+    --files ${KWZ_PACKAGE_DLLS} ${KWZ_PACKAGE_PLUGHOST} ${KWZ_PACKAGE_DOCUMENTS} --debug-files ${KWZ_PACKAGE_DEBUG_FILES}
+    --page ${PROJECT_SOURCE_DIR}/docs/user-guide.md ${KWZ_PACKAGE_PAGE_TEMPLATE} --pandoc ${KWZ_PANDOC})
   add_custom_target(dist
     COMMAND ${KWZ_MAKE_DIST} --out ${KWZ_PACKAGE_DIR}
     COMMENT "Packing ${KWZ_PACKAGE_NAME}.zip into ${KWZ_PACKAGE_DIR}"

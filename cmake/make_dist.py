@@ -4,6 +4,12 @@ NAME-debug.zip with the debug files, both under one folder NAME inside.
 
     make_dist.py --name NAME --out DIR --changes CHANGES --version V
                  --files FILE... --debug-files FILE...
+                 [--page GUIDE.md TEMPLATE --pandoc PANDOC]
+
+--page also packs GUIDE.html beside GUIDE.md (which must be among --files): one
+self-contained page, converted by pandoc with TEMPLATE, the pictures it shows
+embedded as data: URIs (pandoc's --self-contained), its styles inline in the
+template, no script, nothing fetched from a network.
 
 The archives are reproducible: entries in sorted order, every entry with the same
 time stamp (SOURCE_DATE_EPOCH if set, else the time of the last commit, else
@@ -58,6 +64,24 @@ def read_all(paths):
     return entries
 
 
+def page(pandoc, markdown, template):
+    """The guide as one HTML page: pandoc reads the Markdown as GitHub writes it and
+    embeds every picture it names, found beside the Markdown."""
+    with open(markdown, encoding="utf-8") as f:
+        first = f.readline()
+    if not first.startswith("# "):
+        sys.exit(f"make_dist: {markdown} does not start with a '# ' title")
+    folder = os.path.dirname(os.path.abspath(markdown))
+    command = [pandoc, "--from", "gfm", "--to", "html5", "--standalone", "--self-contained", "--no-highlight",
+               "--template", os.path.abspath(template), "--resource-path", folder,
+               "--metadata", "pagetitle=" + first[2:].strip(), os.path.abspath(markdown)]
+    # The pictures are read from the guide's folder, and nothing else is consulted.
+    run = subprocess.run(command, cwd=folder, capture_output=True, env={"PATH": os.environ.get("PATH", ""), "LANG": "C.UTF-8"})
+    if run.returncode != 0 or run.stderr.strip():
+        sys.exit(f"make_dist: pandoc could not convert {markdown}: {run.stderr.decode(errors='replace').strip()}")
+    return run.stdout
+
+
 def sums(entries):
     return "".join(f"{hashlib.sha256(data).hexdigest()}  {name}\n" for name, data in sorted(entries.items()))
 
@@ -70,6 +94,8 @@ def main():
     parser.add_argument("--changes", required=True)
     parser.add_argument("--files", nargs="+", required=True)
     parser.add_argument("--debug-files", nargs="+", required=True)
+    parser.add_argument("--page", nargs=2, metavar=("GUIDE", "TEMPLATE"))
+    parser.add_argument("--pandoc", default="pandoc")
     args = parser.parse_args()
 
     with open(args.changes, encoding="utf-8") as f:
@@ -81,6 +107,11 @@ def main():
     os.makedirs(args.out, exist_ok=True)
     for suffix, paths in (("", args.files + [args.changes]), ("-debug", args.debug_files)):
         entries = read_all(paths)
+        if suffix == "" and args.page:
+            markdown, template = args.page
+            if os.path.basename(markdown) not in entries:
+                sys.exit(f"make_dist: the page's source {markdown} is not among the packed files")
+            entries[os.path.splitext(os.path.basename(markdown))[0] + ".html"] = page(args.pandoc, markdown, template)
         entries["SHA256SUMS"] = sums(entries).encode()
         path = os.path.join(args.out, args.name + suffix + ".zip")
         write_zip(path, args.name + suffix, entries.items(), date_time)
