@@ -361,27 +361,34 @@ const HonestyCase kHonestyCases[] = {
 
 class HonestResults : public testing::TestWithParam<HonestyCase> {};
 
-TEST_P(HonestResults, BlurSaysWhenThePictureWasNotBlurred) {
+TEST_P(HonestResults, BlurAndCallSayWhenThePictureWasNotBlurred) {
   const HonestyCase& c = GetParam();
-  ScratchFolder folder;
-  const std::string in = folder.Path("in.png");
   RgbImage input = plughosttest::NoiseImage(24, 16, 4);
   if (std::string(c.input) != "noise") input.pixels.assign(input.pixels.size(), 0);
   if (std::string(c.input) == "dark") input.pixels[50] = 0x00101010;
-  plughosttest::WriteImageFile(in, input, FileFormat::Png);
-  const ToolRun run = RunTool({"blur", PluginPath("Veilpix"), in, folder.Path("out.png"), "--radius", c.radius});
-  EXPECT_EQ(run.status, c.status);
-  if (c.status != 0) {
-    const std::string start = "plughost: BlurKWZ ";
-    EXPECT_EQ(run.err.rfind(start, 0), 0u) << run.err;
-    EXPECT_NE(run.err.find(in + c.message), std::string::npos) << run.err;
-    EXPECT_EQ(folder.Files(), std::vector<std::string>{"in.png"});
-  } else {
-    EXPECT_EQ(run.err, "");
-    // A black picture's blur is black (the reference's cost grows with the radius).
-    const RgbImage expected =
-        std::string(c.input) == "black" ? input : plughosttest::ReferenceBlur(input, std::stod(c.radius));
-    EXPECT_EQ(plughosttest::ReadImageFile(folder.Path("out.png")).pixels, expected.pixels);
+  // blur, and call of the same method with --output, judge the result alike.
+  for (const bool throughCall : {false, true}) {
+    SCOPED_TRACE(throughCall ? "call" : "blur");
+    ScratchFolder folder;
+    const std::string in = folder.Path("in.png");
+    const std::string out = folder.Path("out.png");
+    plughosttest::WriteImageFile(in, input, FileFormat::Png);
+    const ToolRun run =
+        throughCall ? RunTool({"call", PluginPath("Veilpix"), "Picture.BlurKWZ", in, c.radius, "--output", out})
+                    : RunTool({"blur", PluginPath("Veilpix"), in, out, "--radius", c.radius});
+    EXPECT_EQ(run.status, c.status);
+    if (c.status != 0) {
+      const std::string start = "plughost: BlurKWZ ";
+      EXPECT_EQ(run.err.rfind(start, 0), 0u) << run.err;
+      EXPECT_NE(run.err.find(in + c.message), std::string::npos) << run.err;
+      EXPECT_EQ(folder.Files(), std::vector<std::string>{"in.png"});
+    } else {
+      EXPECT_EQ(run.err, "");
+      // A black picture's blur is black (the reference's cost grows with the radius).
+      const RgbImage expected =
+          std::string(c.input) == "black" ? input : plughosttest::ReferenceBlur(input, std::stod(c.radius));
+      EXPECT_EQ(plughosttest::ReadImageFile(out).pixels, expected.pixels);
+    }
   }
 }
 

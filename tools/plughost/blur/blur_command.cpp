@@ -18,18 +18,8 @@
 namespace plughost {
 namespace {
 
-const char kExtendedClass[] = "Picture";
-const char kBlurDeclaration[] = "BlurKWZ(Radius as double) as picture";
-
 BlurMethod FindBlurMethod(const std::string& plugin) {
-  for (const simhost::Registration& r : simhost::Registrations()) {
-    if (r.kind != simhost::RegistrationKind::ClassExtension || r.name != kExtendedClass) continue;
-    for (const simhost::CapturedMethod& method : r.methods) {
-      if (method.declaration == kBlurDeclaration && method.function != nullptr) {
-        return reinterpret_cast<BlurMethod>(method.function);
-      }
-    }
-  }
+  if (const BlurMethod blur = RegisteredBlurMethod()) return blur;
   Fail(plugin + " registered no BlurKWZ: no extension of Picture declares \"" + kBlurDeclaration + "\"");
 }
 

@@ -51,6 +51,20 @@ bool BlursWhiteToWhite(BlurMethod blur, HostObject picture, double radius) {
 
 }  // namespace
 
+const char kBlurDeclaration[] = "BlurKWZ(Radius as double) as picture";
+
+BlurMethod RegisteredBlurMethod() {
+  for (const simhost::Registration& r : simhost::Registrations()) {
+    if (r.kind != simhost::RegistrationKind::ClassExtension || r.name != "Picture") continue;
+    for (const simhost::CapturedMethod& method : r.methods) {
+      if (method.declaration == kBlurDeclaration && method.function != nullptr) {
+        return reinterpret_cast<BlurMethod>(method.function);
+      }
+    }
+  }
+  return nullptr;
+}
+
 std::optional<std::string> BlurResultProblem(HostObject receiver, HostObject result, double radius,
                                              const std::string& name, BlurMethod blur) {
   if (result == nullptr) return "BlurKWZ returned nil for " + name;

@@ -13,6 +13,13 @@ namespace plughost {
 // The function a plug-in registers for BlurKWZ, as the host calls it.
 using BlurMethod = HostObject (*)(HostObject receiver, double radius);
 
+// The declaration of BlurKWZ among the extensions of the host's Picture class.
+extern const char kBlurDeclaration[];
+
+// The started plug-in's function for kBlurDeclaration among its extensions of
+// Picture, or null when it registered none.
+BlurMethod RegisteredBlurMethod();
+
 // Empty when result, returned by blur(receiver, radius), is an honest answer: a
 // picture of the receiver's size, not the receiver, that the plug-in drew into;
 // or, for a radius below 1, the receiver itself (the method hands its picture back

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <iostream>
 
+#include "blur/blur_result.h"
 #include "call/call_report.h"
 #include "call/call_timing.h"
 #include "call/call_values.h"
@@ -314,13 +315,26 @@ const void* CallRepeatedly(const PlannedCall& plan, int repeat, CallSetting& set
 }
 
 // A picture result: written only where --output asks.
-void WritePictureResult(const ParsedCommand& command, const void* object, const CallSetting& setting,
-                        CallReport& report) {
+void WritePictureResult(const ParsedCommand& command, const PlannedCall& plan, const void* object,
+                        const CallSetting& setting, CallReport& report) {
   if (report.result.kind != "picture") return;
   HostObject picture = static_cast<HostObject>(const_cast<void*>(object));
   report.picture = PictureOutput{picture == setting.self, ""};
   const auto output = command.Value("--output");
   if (!output) return;
+  // BlurKWZ's result is judged as blur judges it before it is written: a picture
+  // the method could not blur is not passed off as its result.
+  if (plan.receiver && plan.target.owner == "Picture" && plan.target.declaration == kBlurDeclaration &&
+      setting.values.size() == 1) {
+    if (const double* radius = std::get_if<double>(&setting.values[0])) {
+      if (const BlurMethod blur = RegisteredBlurMethod()) {
+        if (const std::optional<std::string> problem =
+                BlurResultProblem(setting.self, picture, *radius, plan.receiver->text, blur)) {
+          Fail(*problem + "; nothing was written");
+        }
+      }
+    }
+  }
   Image image;
   image.width = simhost::PictureWidthOf(picture);
   image.height = simhost::PictureHeightOf(picture);
@@ -347,7 +361,7 @@ int RunCall(const ParsedCommand& command) {
     MakeReceiver(plan, setting, report);
     MakeArguments(plan, setting, report);
     const void* result = CallRepeatedly(plan, repeat, setting, report);
-    WritePictureResult(command, result, setting, report);
+    WritePictureResult(command, plan, result, setting, report);
   }
   simhost::HandleRaisedExceptions();
   report.problems = simhost::LedgerReport();
