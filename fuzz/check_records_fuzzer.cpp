@@ -46,7 +46,7 @@ void Check(bool condition) {
 void KWZ_CDECL Function() {}
 
 template <typename Definition>
-struct ListSpec {
+struct ListPlan {
   std::vector<Definition> items;
   bool null = false;
   std::optional<int32_t> count;
@@ -55,7 +55,7 @@ struct ListSpec {
   int32_t Count() const { return count ? *count : static_cast<int32_t>(items.size()); }
 };
 
-struct RecordSpec {
+struct RecordPlan {
   char kind = 'C';  // C, X, M, or 0 for a null definition
   const char* name = nullptr;
   const char* superclass = nullptr;
@@ -63,10 +63,10 @@ struct RecordSpec {
   int32_t instanceDataSize = 0;
   uint32_t reserved[6] = {};
   uint32_t reserved0 = 0;
-  ListSpec<MethodDefinition> methods, sharedMethods;
-  ListSpec<PropertyDefinition> properties, sharedProperties;
-  ListSpec<EventDefinition> events;
-  ListSpec<ConstantDefinition> constants;
+  ListPlan<MethodDefinition> methods, sharedMethods;
+  ListPlan<PropertyDefinition> properties, sharedProperties;
+  ListPlan<EventDefinition> events;
+  ListPlan<ConstantDefinition> constants;
   ClassDefinition classRecord{};
   ModuleDefinition moduleRecord{};
 };
@@ -99,13 +99,13 @@ MethodDefinition Method(Texts& texts, const std::string& text, bool reads, bool 
 }
 
 template <typename Definition>
-void SetList(ListSpec<Definition>& list, bool null, int32_t count) {
+void SetList(ListPlan<Definition>& list, bool null, int32_t count) {
   list.null = list.null || null;
   list.count = count;
 }
 
 // L and N: the list named by text's first byte, the count after it.
-void ListInstruction(RecordSpec& r, const std::string& text, bool null) {
+void ListInstruction(RecordPlan& r, const std::string& text, bool null) {
   if (text.empty()) return;
   const int32_t count = Number(text.substr(1));
   switch (text[0]) {
@@ -133,7 +133,7 @@ void ListInstruction(RecordSpec& r, const std::string& text, bool null) {
 }
 
 // r: the reserved word of the last member of the list named by text's first byte.
-void ReservedInstruction(RecordSpec& r, const std::string& text) {
+void ReservedInstruction(RecordPlan& r, const std::string& text) {
   const char list = text.empty() ? 'p' : text[0];
   if (list == 'p' && !r.properties.items.empty()) r.properties.items.back().reserved1[1] = 1;
   if (list == 'q' && !r.sharedProperties.items.empty()) r.sharedProperties.items.back().reserved1[2] = 1;
@@ -144,12 +144,12 @@ void ReservedInstruction(RecordSpec& r, const std::string& text) {
 // A count may not claim more records than the list has (the host would read past
 // it, as it would past any plug-in's list): above the length it is the length.
 template <typename Definition>
-int32_t SafeCount(const ListSpec<Definition>& list) {
+int32_t SafeCount(const ListPlan<Definition>& list) {
   const int32_t count = list.Count();
   return list.null ? count : std::min(count, static_cast<int32_t>(list.items.size()));
 }
 
-void Build(RecordSpec& r) {
+void Build(RecordPlan& r) {
   if (r.kind == 'M') {
     ModuleDefinition& d = r.moduleRecord;
     d.version = r.version;
@@ -184,7 +184,7 @@ void Build(RecordSpec& r) {
 
 // Reads the instructions into records (bounded in number), and the versions to
 // announce.
-void Read(const std::string& input, Texts& texts, std::deque<RecordSpec>& records, std::vector<int32_t>& versions) {
+void Read(const std::string& input, Texts& texts, std::deque<RecordPlan>& records, std::vector<int32_t>& versions) {
   size_t start = 0;
   while (start < input.size()) {
     size_t end = input.find('\n', start);
@@ -208,7 +208,7 @@ void Read(const std::string& input, Texts& texts, std::deque<RecordSpec>& record
       continue;
     }
     if (records.empty()) continue;
-    RecordSpec& r = records.back();
+    RecordPlan& r = records.back();
     const auto add = [&](auto& list, auto item) {
       if (list.items.size() < kMaxMembers) list.items.push_back(item);
     };
@@ -275,7 +275,7 @@ void Read(const std::string& input, Texts& texts, std::deque<RecordSpec>& record
   }
 }
 
-void Register(std::deque<RecordSpec>& records, const std::vector<int32_t>& versions) {
+void Register(std::deque<RecordPlan>& records, const std::vector<int32_t>& versions) {
   const HostResolver resolver = simhost::Resolver();
   using Announce = void(KWZ_CDECL*)(int32_t);
   using RegisterClass = void(KWZ_CDECL*)(ClassDefinition*);
@@ -285,7 +285,7 @@ void Register(std::deque<RecordSpec>& records, const std::vector<int32_t>& versi
   const auto extend = reinterpret_cast<RegisterClass>(resolver("PluginRegisterClassExtension"));
   const auto registerModule = reinterpret_cast<RegisterModule>(resolver("PluginRegisterModule"));
   for (int32_t version : versions) announce(version);
-  for (RecordSpec& r : records) {
+  for (RecordPlan& r : records) {
     Build(r);
     if (r.kind == '0') registerClass(nullptr);
     if (r.kind == 'C') registerClass(&r.classRecord);
@@ -322,7 +322,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 1 << 16) return 0;
   const std::string input(reinterpret_cast<const char*>(data), size);
   Texts texts;
-  std::deque<RecordSpec> records;
+  std::deque<RecordPlan> records;
   std::vector<int32_t> versions;
   Read(input, texts, records, versions);
   simhost::Reset();
