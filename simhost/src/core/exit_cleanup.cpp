@@ -85,9 +85,13 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
 
 void InstallHandlers() { SetConsoleCtrlHandler(&OnConsoleEvent, TRUE); }
 #else
-// Every signal whose default action ends the process.
-const int kEndingSignals[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU,
-                              SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,  SIGSEGV, SIGBUS,  SIGILL,  SIGFPE,  SIGABRT};
+// The signals that end the process when something stops it or it crashes. The
+// timer and user signals (SIGALRM, SIGVTALRM, SIGPROF, SIGUSR1, SIGUSR2) are left
+// alone although their default action ends the process too: profilers and test
+// drivers install their own handlers for them, and one installed here first would
+// keep theirs out (libFuzzer's run timer is SIGALRM).
+const int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXCPU, SIGXFSZ,
+                              SIGSYS, SIGSEGV, SIGBUS, SIGILL,  SIGFPE,  SIGABRT};
 
 extern "C" void OnEndingSignal(int signal) {
   const int saved = errno;
