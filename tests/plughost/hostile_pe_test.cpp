@@ -181,9 +181,9 @@ struct RawSection {
 
 std::vector<RawSection> RawSections(const std::string& bytes) {
   const size_t coff = pebuilder::Get32(bytes, 0x3C) + 4;
-  const size_t count = static_cast<unsigned char>(bytes[coff + 2]) | static_cast<unsigned char>(bytes[coff + 3]) << 8;
-  const size_t optionalSize =
-      static_cast<unsigned char>(bytes[coff + 16]) | static_cast<unsigned char>(bytes[coff + 17]) << 8;
+  const auto byteAt = [&](size_t at) { return static_cast<size_t>(static_cast<unsigned char>(bytes[at])); };
+  const size_t count = byteAt(coff + 2) | byteAt(coff + 3) << 8;
+  const size_t optionalSize = byteAt(coff + 16) | byteAt(coff + 17) << 8;
   std::vector<RawSection> sections;
   for (size_t i = 0; i < count; ++i) {
     const size_t header = coff + 20 + optionalSize + 40 * i;

@@ -66,7 +66,7 @@ struct Bytes {
   std::string_view data;
 
   bool Has(uint64_t offset, uint64_t length) const { return offset <= data.size() && length <= data.size() - offset; }
-  uint32_t U8(uint64_t at) const { return static_cast<unsigned char>(data[at]); }
+  uint32_t U8(uint64_t at) const { return static_cast<unsigned char>(data[static_cast<size_t>(at)]); }
   uint16_t U16(uint64_t at) const { return static_cast<uint16_t>(U8(at) | U8(at + 1) << 8); }
   uint32_t U32(uint64_t at) const { return U16(at) | static_cast<uint32_t>(U16(at + 2)) << 16; }
   uint64_t U64(uint64_t at) const { return U32(at) | uint64_t{U32(at + 4)} << 32; }
@@ -120,12 +120,12 @@ class Image {
     // No further than the budget allows: a name that would exhaust it is refused
     // without reading the rest of it.
     const uint64_t scan = std::min(room, budget_ + 1);
-    const char* start = file.data.data() + at;
-    const void* end = std::memchr(start, 0, scan);
+    const char* start = file.data.data() + static_cast<size_t>(at);
+    const void* end = std::memchr(start, 0, static_cast<size_t>(scan));
     if (end == nullptr && scan == room) Damaged(what + " has no end inside the file");
     const uint64_t length = end == nullptr ? scan : static_cast<uint64_t>(static_cast<const char*>(end) - start);
     Charge(length + 1);
-    return std::string(start, length);
+    return std::string(start, static_cast<size_t>(length));
   }
 
   Bytes file;
@@ -283,7 +283,7 @@ struct Headers {
 };
 
 std::string SectionName(const Bytes& f, uint64_t at) {
-  const std::string_view raw = f.data.substr(at, 8);
+  const std::string_view raw = f.data.substr(static_cast<size_t>(at), 8);
   return ShownText(std::string(raw.substr(0, std::min(raw.find('\0'), raw.size()))));
 }
 
@@ -293,7 +293,7 @@ Headers ReadHeaders(Image& image, PeFile& pe, std::string& kind) {
   if (!f.Has(0, 64)) Damaged("file ends inside the DOS header");
   const uint64_t signature = f.U32(0x3C);
   if (!f.Has(signature, 24)) Damaged("its PE header lies outside the file");
-  if (f.data.substr(signature, 4) != std::string_view("PE\0\0", 4)) {
+  if (f.data.substr(static_cast<size_t>(signature), 4) != std::string_view("PE\0\0", 4)) {
     Damaged("no PE header where its DOS header points (an MS-DOS program?)");
   }
   const uint64_t coff = signature + 4;
@@ -497,7 +497,7 @@ PeFile Read(Image& image, std::string& kind) {
     WalkResources(walk, rva, 0, false);
     if (walk.version) {
       const uint64_t at = image.Offset(walk.version->first, walk.version->second, "version resource");
-      pe.version = ReadVersionBlock(image, Bytes{f.data.substr(at, walk.version->second)});
+      pe.version = ReadVersionBlock(image, Bytes{f.data.substr(static_cast<size_t>(at), walk.version->second)});
     }
   }
   return pe;
