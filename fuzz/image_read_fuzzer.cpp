@@ -12,6 +12,7 @@
 #include <string>
 
 #include "common/errors.h"
+#include "images/container_checks.h"
 #include "images/image_decode.h"
 
 namespace {
@@ -29,23 +30,14 @@ uint32_t BigEndian32(const std::string& bytes, size_t pos) {
   return value;
 }
 
-// The PNG chunks' CRC, bit by bit.
-uint32_t Crc32(const std::string& bytes, size_t pos, size_t length) {
-  uint32_t crc = 0xFFFFFFFFu;
-  for (size_t i = pos; i < pos + length; ++i) {
-    crc ^= static_cast<unsigned char>(bytes[i]);
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-  }
-  return ~crc;
-}
-
 // bytes with the CRC of every complete chunk after the PNG signature made right.
 std::string WithRightCrcs(std::string bytes) {
   size_t pos = 8;
   while (bytes.size() - pos >= 12) {
     const uint64_t length = BigEndian32(bytes, pos);
     if (length > bytes.size() - pos - 12) break;
-    const uint32_t crc = Crc32(bytes, pos + 4, static_cast<size_t>(length) + 4);
+    const uint32_t crc = plughost::Crc32(reinterpret_cast<const unsigned char*>(bytes.data()) + pos + 4,
+                                        static_cast<size_t>(length) + 4);
     const size_t at = pos + 8 + static_cast<size_t>(length);
     for (size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(crc >> (24 - 8 * i));
     pos = at + 4;

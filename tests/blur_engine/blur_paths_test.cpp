@@ -112,6 +112,7 @@ TEST_P(BlurPaths, GivesTheSamePixelsAsThePublicEntriesOnALargerPicture) {
 // keeps its sums and divides (r = 7 and 8, 100 and 101, 1000 and 1001), on rows narrower than a vector, rows with a
 // tail and rows several turns long.
 TEST_P(BlurPaths, GivesThePlainPathsPixels) {
+  if (GetParam() == BlurPath::Portable) GTEST_SKIP() << "the portable path is the plain path: nothing to compare";
   struct PlainCase {
     int32_t width;
     int32_t height;

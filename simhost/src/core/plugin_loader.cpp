@@ -97,12 +97,24 @@ bool ReadLibrary(const std::string& path, std::string& bytes, std::string& error
   BY_HANDLE_FILE_INFORMATION information{};
   const bool regular = GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &information) != 0 &&
                        (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  if (!regular) {
+    CloseHandle(file);
+    error = path + " is not a regular file";
+    return false;
+  }
   char buffer[65536];
   DWORD got = 0;
-  while (regular && ReadFile(file, buffer, sizeof buffer, &got, nullptr) != 0 && got > 0) bytes.append(buffer, got);
+  BOOL read = FALSE;
+  while ((read = ReadFile(file, buffer, sizeof buffer, &got, nullptr)) != 0 && got > 0) bytes.append(buffer, got);
+  // A read that failed part way must not pass for the end of the file: the copy
+  // would be loaded cut short.
+  const DWORD failure = read == 0 ? GetLastError() : ERROR_SUCCESS;
   CloseHandle(file);
-  if (!regular) error = path + " is not a regular file";
-  return regular;
+  if (failure != ERROR_SUCCESS) {
+    error = "cannot read " + path + ": " + SystemMessage(failure);
+    return false;
+  }
+  return true;
 }
 
 bool WriteCopy(const std::string& copy, const std::string& bytes, std::string& reason) {

@@ -192,10 +192,12 @@ void UnlockPictureDescriptionEntry(HostObject picture) {
 
 HostObject NewPictureEntry(int32_t width, int32_t height, int32_t depth) {
   RecordCall("newPicture", {int64_t{width}, int64_t{height}, int64_t{depth}});
-  if (CallFails("newPicture")) return nullptr;
+  // A misuse is one whether or not the call is then refused, as the scripted host
+  // judges it.
   if (width <= 0 || height <= 0 || depth != 32) {
     LedgerProblem(PictureMisuseLine(PictureMisuse::NewPictureOfNoSizeOrOtherDepth));
   }
+  if (CallFails("newPicture")) return nullptr;
   PictureState& state = State();
   ++state.newPictureCalls;
   if (state.options.newPictureFailsFrom > 0 && state.newPictureCalls >= state.options.newPictureFailsFrom) {

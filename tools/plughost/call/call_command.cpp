@@ -324,7 +324,7 @@ void WritePictureResult(const ParsedCommand& command, const PlannedCall& plan, c
   if (!output) return;
   // BlurKWZ's result is judged as blur judges it before it is written: a picture
   // the method could not blur is not passed off as its result.
-  if (plan.receiver && plan.target.owner == "Picture" && plan.target.declaration == kBlurDeclaration &&
+  if (plan.receiver && simhost::SameName(plan.target.owner, kPictureClass) && plan.target.declaration == kBlurDeclaration &&
       setting.values.size() == 1) {
     if (const double* radius = std::get_if<double>(&setting.values[0])) {
       if (const BlurMethod blur = RegisteredBlurMethod()) {

@@ -21,9 +21,11 @@ int RunCheck(const ParsedCommand& command) {
     StartedPlugin plugin(path);
     findings = CheckRegistrations(simhost::Registrations(), simhost::AnnouncedVersions());
     records = simhost::Registrations().size();
+    // The export table of the image that was checked and loaded, not of the file
+    // read again.
+    const std::vector<Finding> exports = CheckExports(plugin.windowsImage());
+    findings.insert(findings.end(), exports.begin(), exports.end());
   }
-  const std::vector<Finding> exports = CheckExports(path);
-  findings.insert(findings.end(), exports.begin(), exports.end());
   std::cout << (command.HasFlag("--json") ? CheckJson(path, findings, records) : CheckText(path, findings, records));
   if (!std::cout.flush()) return kExitFailure;
   return ErrorCount(findings) > 0 ? kExitFailure : kExitSuccess;

@@ -4,9 +4,6 @@
 #include <map>
 
 #include "simhost/declarations.h"
-#include "common/file_io.h"
-#include "common/limits.h"
-#include "common/plugin_session.h"
 #include "frame/host_abi.h"
 
 namespace plughost {
@@ -281,9 +278,8 @@ std::vector<Finding> CheckRegistrations(const std::vector<Registration>& registr
   return out;
 }
 
-std::vector<Finding> CheckExports(const std::string& path) {
+std::vector<Finding> CheckExports(const std::optional<PeFile>& image) {
   std::vector<Finding> out;
-  const std::optional<PeFile> image = CheckedWindowsImage(path, ReadWholeFile(path, kMaxPluginFileBytes));
   if (!image) return out;
   Findings library(out, "library");
   std::string others;

@@ -6,9 +6,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "pe/pe_file.h"
 #include "simhost/host.h"
 
 namespace plughost {
@@ -26,8 +28,9 @@ struct Finding {
 std::vector<Finding> CheckRegistrations(const std::vector<simhost::Registration>& registrations,
                                         const std::vector<int32_t>& announcedVersions);
 
-// Findings on the export table of a Windows DLL at path: anything but exactly
-// REALPluginMain. Files that are not DLLs give none.
-std::vector<Finding> CheckExports(const std::string& path);
+// Findings on the export table of a Windows DLL, as the loaded plug-in's image was
+// checked (StartedPlugin::windowsImage): anything but exactly REALPluginMain. A
+// native library (nullopt) gives none.
+std::vector<Finding> CheckExports(const std::optional<PeFile>& image);
 
 }  // namespace plughost

@@ -45,7 +45,8 @@ StartedPlugin::StartedPlugin(const std::string& path) {
   // The bytes read here (a regular file within the size limit) are the ones checked
   // and the ones loaded: a Windows image is refused before anything loads it.
   const std::string bytes = ReadWholeFile(path, kMaxPluginFileBytes);
-  if (const std::optional<PeFile> image = CheckedWindowsImage(path, bytes)) RefuseUnloadable(path, *image);
+  windowsImage_ = CheckedWindowsImage(path, bytes);
+  if (windowsImage_) RefuseUnloadable(path, *windowsImage_);
   std::string error;
   if (!simhost::LoadPluginCopy(path, bytes, plugin_, error)) Fail(error);
   plugin_.pluginMain(simhost::Resolver());

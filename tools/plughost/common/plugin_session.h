@@ -36,7 +36,11 @@ class StartedPlugin {
   StartedPlugin(const StartedPlugin&) = delete;
   StartedPlugin& operator=(const StartedPlugin&) = delete;
 
+  // The Windows image as checked before it was loaded; nullopt for a native library.
+  const std::optional<PeFile>& windowsImage() const { return windowsImage_; }
+
  private:
+  std::optional<PeFile> windowsImage_;
   simhost::LoadedPlugin plugin_;
 };
 

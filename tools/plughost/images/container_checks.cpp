@@ -37,13 +37,6 @@ const std::array<uint32_t, 256>& CrcTable() {
   return table;
 }
 
-uint32_t Crc32(const unsigned char* data, size_t size) {
-  const std::array<uint32_t, 256>& table = CrcTable();
-  uint32_t c = 0xFFFFFFFFu;
-  for (size_t i = 0; i < size; ++i) c = table[(c ^ data[i]) & 0xFF] ^ (c >> 8);
-  return c ^ 0xFFFFFFFFu;
-}
-
 bool IsLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // ---- JPEG ----
@@ -84,6 +77,14 @@ void CheckHuffmanTables(const ImageFile& file, const unsigned char* segment, siz
 }
 
 }  // namespace
+
+uint32_t Crc32(const unsigned char* data, size_t size) {
+  const std::array<uint32_t, 256>& table = CrcTable();
+  uint32_t c = 0xFFFFFFFFu;
+  for (size_t i = 0; i < size; ++i) c = table[(c ^ data[i]) & 0xFF] ^ (c >> 8);
+  return c ^ 0xFFFFFFFFu;
+}
+
 
 void CheckPngChunks(const ImageFile& file) {
   const unsigned char* b = Data(file);

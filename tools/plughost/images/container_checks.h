@@ -4,9 +4,15 @@
 // where the decoder would fill the missing part with zeros and succeed.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 #include "images/image_file.h"
 
 namespace plughost {
+
+// The CRC-32 that each PNG chunk carries of its type and data.
+uint32_t Crc32(const unsigned char* data, size_t size);
 
 // Chunks from the signature to IEND: each complete, its CRC right, IHDR first, at
 // least one IDAT. Bytes after IEND are ignored.

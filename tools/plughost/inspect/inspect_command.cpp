@@ -43,17 +43,24 @@ int RunInspect(const ParsedCommand& command) {
   InspectReport report;
   report.plugin = path;
   report.hostVersion = hostVersion;
-  // Read and checked whole before anything loads it: the version resource is read
-  // from the file on every build.
-  const std::optional<PeFile> image = CheckedWindowsImage(path, ReadWholeFile(path, kMaxPluginFileBytes));
-  if (image && image->version) report.version = ShownVersionStrings(*image->version);
-  if (command.HasFlag("--no-load") || (image && !kLoadsWindowsImages)) {
+  // The version resource comes from the image our reader checked, on every build:
+  // read here when nothing is loaded, or the one StartedPlugin read, checked and
+  // loaded (so what is shown is what ran).
+  const auto showVersion = [&](const std::optional<PeFile>& image) {
+    if (image && image->version) report.version = ShownVersionStrings(*image->version);
+  };
+  const bool noLoad = command.HasFlag("--no-load");
+  std::optional<PeFile> image;
+  if (noLoad || !kLoadsWindowsImages) image = CheckedWindowsImage(path, ReadWholeFile(path, kMaxPluginFileBytes));
+  if (noLoad || image) {
     if (!image) {
       Fail(path + " is not a Windows DLL (it does not start with \"MZ\"): inspect --no-load reads Windows DLLs only");
     }
+    showVersion(image);
     report.unloadedImage = image;
   } else {
     StartedPlugin plugin(path);
+    showVersion(plugin.windowsImage());
     report.registrations = simhost::Registrations();
     report.announcedVersions = simhost::AnnouncedVersions();
     report.lookups = SummarizeLookups(simhost::Lookups());
