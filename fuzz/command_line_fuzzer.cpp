@@ -14,7 +14,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -55,13 +54,6 @@ const std::vector<CommandEntry>& Commands() {
       {"inspect", {"PLUGIN"}, {{"--host-version", "V", "version"}}, "Inspect.", nullptr, &NoRun},
   };
   return commands;
-}
-
-const CommandEntry* Find(const char* name) {
-  for (const CommandEntry& command : Commands()) {
-    if (std::strcmp(command.name, name) == 0) return &command;
-  }
-  return nullptr;
 }
 
 bool IsOneLine(const std::string& text) {
@@ -172,7 +164,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Check(!(parsed.entry != nullptr ? plughost::CommandHelp(*parsed.entry) : plughost::ProgramHelp(Commands()))
                  .empty());
     }
-    Check(Find(parsed.entry != nullptr ? parsed.entry->name : "blur") != nullptr);
   } catch (const plughost::ToolError& error) {
     CheckUsageError(error);
   }

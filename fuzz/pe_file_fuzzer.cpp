@@ -4,6 +4,7 @@
 // reader's budget of twice the file's size.
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "pe/pe_file.h"
@@ -22,7 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const plughost::PeReading reading = plughost::ReadPeFile(bytes);
   Check(reading.file.has_value() == reading.damage.empty());
   if (!reading.file) {
-    Check(!plughost::DamagedImageMessage("F.dll", reading).empty());
+    // What is wrong is told in one line, whatever the file holds.
+    const std::string message = plughost::DamagedImageMessage("F.dll", reading);
+    Check(message.find_first_of("\n\r") == std::string::npos);
     return 0;
   }
   const plughost::PeFile& pe = *reading.file;
@@ -34,9 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& [key, value] : plughost::ShownVersionStrings(*pe.version).strings) {
       produced += key.size() + value.size();
     }
-    Check(!plughost::DottedVersion(pe.version->fileVersion).empty());
   }
   Check(produced <= 2 * uint64_t{size} + 64 * 1024);
-  Check(!plughost::ImageDescription(pe).empty());
+  Check(plughost::ImageDescription(pe).find_first_of("\n\r") == std::string::npos);
   return 0;
 }

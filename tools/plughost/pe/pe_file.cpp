@@ -13,6 +13,7 @@
 #include <set>
 
 #include "common/text_escape.h"
+#include "simhost/utf16_paths.h"
 
 namespace plughost {
 namespace {
@@ -136,34 +137,6 @@ class Image {
   uint64_t budget_;
 };
 
-// UTF-16LE code units to UTF-8 (a lone surrogate as its three bytes, which text
-// output shows escaped).
-std::string Utf8(const std::vector<uint16_t>& units) {
-  std::string out;
-  for (size_t i = 0; i < units.size(); ++i) {
-    uint32_t c = units[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00u);
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | c >> 6);
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | c >> 12);
-      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | c >> 18);
-      out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
 size_t Align4(size_t offset) { return (offset + 3) & ~size_t{3}; }
 
 // The version block ------------------------------------------------------------
@@ -185,15 +158,15 @@ VersionNode ReadNode(const Bytes& block, size_t at, size_t limit) {
   if (length < 6 || length > limit - at) Damaged(kVersionDamage + "a block's length runs past its end");
   VersionNode node;
   node.end = at + length;
-  std::vector<uint16_t> key;
+  std::u16string key;
   size_t p = at + 6;
   for (;; p += 2) {
     if (p + 2 > node.end) Damaged(kVersionDamage + "a block's name has no end");
     const uint16_t unit = block.U16(p);
     if (unit == 0) break;
-    key.push_back(unit);
+    key.push_back(static_cast<char16_t>(unit));
   }
-  node.key = Utf8(key);
+  node.key = simhost::Utf8FromUtf16(key);  // a lone surrogate as its three bytes
   node.value = std::min(Align4(p + 2), node.end);
   // A text value's length counts UTF-16 units, a binary one's bytes. Some resource
   // compilers count a text value in bytes: the value is kept within its node.
@@ -262,14 +235,14 @@ VersionResource ReadVersionBlock(Image& image, const Bytes& block) {
       if (version.strings.size() >= kMaxEntries) {
         Damaged(kVersionDamage + "it holds more than " + std::to_string(kMaxEntries) + " strings");
       }
-      std::vector<uint16_t> units;
+      std::u16string units;
       for (size_t p = string.value; p + 2 <= string.value + string.valueBytes; p += 2) {
         const uint16_t unit = block.U16(p);
         if (unit == 0) break;
-        units.push_back(unit);
+        units.push_back(static_cast<char16_t>(unit));
       }
       image.Charge(string.key.size() + units.size() * 2);
-      version.strings.emplace_back(string.key, Utf8(units));
+      version.strings.emplace_back(string.key, simhost::Utf8FromUtf16(units));
     });
   }
   return version;
