@@ -182,15 +182,14 @@ struct LargestRun {
   std::string args;
   ~LargestRun() {
     if (peakKilobytes < 0) return;
-    std::printf("plughost runs: largest peak resident memory %.1f MiB (%s)%s\n",
-                static_cast<double>(peakKilobytes) / 1024.0, args.c_str(), kMemoryLimitText);
+    std::printf("plughost runs: largest peak resident memory %.1f MiB (%s)", static_cast<double>(peakKilobytes) / 1024.0,
+                args.c_str());
+    if (kMemoryLimited) {
+      std::printf(", each run limited to %llu MiB of address space unless it asked for less",
+                  static_cast<unsigned long long>(kChildMemoryLimitBytes >> 20));
+    }
+    std::printf("\n");
   }
-  static constexpr const char* kMemoryLimitText =
-#if defined(_WIN32) || defined(__SANITIZE_ADDRESS__)
-      "";
-#else
-      ", each run limited to 1024 MiB of address space";
-#endif
 };
 
 void NoteRun(const ToolRun& run, const std::vector<std::string>& args) {
